@@ -519,6 +519,13 @@
     X(OnlineLaufZiel, "Ziel %s")                                                                                          \
     X(OnlineLaufZeit, "Lauf %s")                                                                                          \
     X(PruefenAusgeschieden, "Startnummer %d ist ausgeschieden: %s vom Zeitmeßgerät nicht gespeichert")                    \
+    X(PruefenZwischenzeitVerloren,                                                                                        \
+      "Startnummer %d: Zwischenzeit %d fehlt, die Verbindung zum Zeitmeßgerät war während des Laufs unterbrochen; %s " \
+      "gespeichert")                                                                                                      \
+    X(OnlineAusscheidung, "Ausscheidung \"%s\"")                                                                          \
+    X(OnlineNichtAmStart, "nicht am Start")                                                                               \
+    X(OnlineNichtImZiel, "nicht im Ziel")                                                                                 \
+    X(OnlineDisqualifiziert, "disqualifiziert")                                                                           \
     X(PruefenOhneStartberechtigung,                                                                                       \
       "Startnummer %d hat keine Startberechtigung in Durchgang %d: %s vom Zeitmeßgerät nicht gespeichert")                \
     X(PruefenAusscheidungOhneStartberechtigung,                                                                           \

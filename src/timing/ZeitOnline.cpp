@@ -72,6 +72,26 @@ TUhrEntscheidung UhrEntscheidung(double pcTimeOfDay, double start)
     return TUhrEntscheidung::Stellen;
 }
 
+std::optional<double> TUhrAbgleich::Start(double pcTimeOfDay, double start)
+{
+    // Across midnight the offset says nothing.
+    if (start <= 0 || start + Vorlauf >= 1.0 || std::fabs(pcTimeOfDay - start) > 0.5)
+        return std::nullopt;
+    m_abweichungen.push_back(pcTimeOfDay - start);
+    if (m_abweichungen.size() > size_t(UhrAbgleichStarts))
+        m_abweichungen.erase(m_abweichungen.begin());
+    if (m_abweichungen.size() < size_t(UhrAbgleichStarts))
+        return std::nullopt;
+    const auto [lo, hi] = std::minmax_element(m_abweichungen.begin(), m_abweichungen.end());
+    if (*hi - *lo > UhrAbgleichToleranz + 1e-12)
+        return std::nullopt;
+    double summe = 0;
+    for (double d : m_abweichungen)
+        summe += d;
+    m_abweichungen.clear();
+    return summe / UhrAbgleichStarts;
+}
+
 int NummerAusFeld(const QString &text)
 {
     bool ok = false;
@@ -236,6 +256,14 @@ void TZeitOnlineCapture::TakeParticipantOnCourse(TLaeufer &r)
     r.ZielAusDatei = false;
 }
 
+// What of his stored row stays until a new result replaces it.
+void TZeitOnlineCapture::HaeltGespeichertenLauf(TLaeufer &r, const std::optional<TZeitRow> &row)
+{
+    r.Zeile = ZeilenStand(row);
+    r.HasStoredRow = row.has_value();
+    r.GespeicherterLauf = row && row->ergcode == ErgGueltig && row->netto > 0 ? row->netto : 0;
+}
+
 // The participant of the runner's number with his stored run and earlier total; "???" when none.
 void TZeitOnlineCapture::TakeParticipant(TLaeufer &r)
 {
@@ -256,16 +284,13 @@ void TZeitOnlineCapture::TakeParticipant(TLaeufer &r)
     r.Gruppe = info->gruppe;
     r.Jahrgang = info->jahrgang;
     const auto row = ReadZeit(m_u.db, r.Teilnehmer, m_u.disziplin, m_u.durchgang);
-    r.Zeile = ZeilenStand(row);
+    HaeltGespeichertenLauf(r, row);
     if (row) {
-        r.HasStoredRow = true;
         r.Start = row->start;
         r.Zwischen1 = row->zwischen1;
         r.Zwischen2 = row->zwischen2;
         r.Ziel = row->ziel;
         r.ZielAusDatei = r.Ziel > 0;
-        if (row->ergcode == ErgGueltig && row->netto > 0)
-            r.GespeicherterLauf = row->netto;
         if (r.Ziel > 0 && r.Start > 0)
             r.ZielElapsed = r.Ziel - r.Start < -0.5 ? r.Ziel - r.Start + 1.0 : r.Ziel - r.Start;
     }
@@ -442,11 +467,15 @@ bool TZeitOnlineCapture::CommitZielEdit(const QString &text)
 
 // --- reports -------------------------------------------------------------------------------------
 
-void TZeitOnlineCapture::MaybeSetClock(double start)
+void TZeitOnlineCapture::MaybeSetClock(double start, double empfangen)
 {
     if (!m_u.maySetClock)
         return;
-    const double pc = TimeOfDayNow();
+    // The line was read when the device gave it; the window may get to it a second later.
+    const std::optional<double> abweichung = m_uhrAbgleich.Start(empfangen > 0 ? empfangen : TimeOfDayNow(), start);
+    if (!abweichung)
+        return;
+    const double pc = start + *abweichung;
     switch (UhrEntscheidung(pc, start)) {
     case TUhrEntscheidung::Keine: return;
     case TUhrEntscheidung::ZuWeitAb:
@@ -460,10 +489,12 @@ void TZeitOnlineCapture::MaybeSetClock(double start)
         return;
     case TUhrEntscheidung::Stellen: break;
     }
-    const TUhrErgebnis r = m_u.setClock ? m_u.setClock(start + Vorlauf) : SetPCClock(start + Vorlauf);
+    // The device's time now: the PC's less the offset, the line read that late after the impulse.
+    const double geraet = TimeOfDayNow() - *abweichung + Vorlauf;
+    const TUhrErgebnis r = m_u.setClock ? m_u.setClock(geraet) : SetPCClock(geraet);
     if (r.ok) {
         LogLine(QStringLiteral("Online: PC-Uhr gestellt auf %s"),
-                {FormatZeit(start + Vorlauf, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true)});
+                {FormatZeit(geraet, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true)});
     } else if (!m_clockRefusalShown) {
         m_clockRefusalShown = true;
         LogLine(QStringLiteral("Online: PC-Uhr nicht gestellt: %s"), {r.reason});
@@ -478,149 +509,208 @@ void TZeitOnlineCapture::ProcessZeitmeldung(TZeitmeldung m)
         m.StartNr = ChooseStartNumber(m);
     if (m.StartNr < 0)
         m.StartNr = 0;
+    bool neu = false;
+    TLaeufer *r = LaeuferFuerMeldung(m, neu);
+    if (!r)
+        return;
+    r->LastKind = m.Kind;
+    // A runner with a stored run is back on course: the row stays in the file until his new
+    // result replaces it, so a stray or cancelled report never loses it.
+    const double now = Now();
+    if (m.Kind == TZeitmeldung::Storno) {
+        StornoMeldung(*r, m, neu, now);
+        return;
+    }
+    if (m.Kind >= TZeitmeldung::Disqualifiziert)
+        r->EliminatePending = true;
+    std::optional<double> t = m.Time;
+    switch (m.Channel) {
+    case TZeitmeldung::Start: t = StartMeldung(*r, m); break;
+    case TZeitmeldung::Zwischenzeit1:
+    case TZeitmeldung::Zwischenzeit2: t = ZwischenMeldung(*r, m, now); break;
+    case TZeitmeldung::Ziel: t = ZielMeldung(*r, m, neu); break;
+    default: break;
+    }
+    if (t)
+        LaufuhrNachMeldung(*r, m, *t, now);
+}
 
+// The runner a report is for, put on course when he is not; null when the report changes nothing.
+TLaeufer *TZeitOnlineCapture::LaeuferFuerMeldung(const TZeitmeldung &m, bool &neu)
+{
     // A start sent again (after a reconnection) is the one held: it changes nothing.
     const auto startGehalten = [&m](const TLaeufer &x) {
         return m.Channel == TZeitmeldung::Start && m.Kind == TZeitmeldung::Zeit && m.Time > 0 && x.Start > 0
             && ZeitenGleich(x.Start, m.Time);
     };
-    TLaeufer *r = Find(m.StartNr);
-    const bool neu = !r;
-    if (r && startGehalten(*r))
-        return;
-    if (!r) {
-        TLaeufer n;
-        n.Id = m_nextId++;
-        n.Startnr = m.StartNr;
-        n.PcStart = Now() - Vorlauf;
-        try {
-            TakeParticipant(n);
-        } catch (const std::exception &e) {
-            DbError(QStringLiteral("Online.Zeitmeldung"), MessageOf(e));
-            return;
-        }
-        // A cancel for someone not on course changes nothing, except that a cancelled finish
-        // takes a stored run out of the ranking and brings the runner back on course with his
-        // clock running.
-        if (m.Kind == TZeitmeldung::Storno) {
-            const bool cancelled = CancelsStoredFinish(m, n);
-            if (cancelled)
-                CancelStoredFinish(n);
-            if (!(m.Channel == TZeitmeldung::Ziel && n.HasStoredRow)) {
-                if (!cancelled)
-                    LogLine(QStringLiteral("Online: Storno für Startnummer %d ohne Läufer auf der Strecke"),
-                            {m.StartNr});
-                return;
-            }
-        }
-        if (startGehalten(n))
-            return;
-        m_runners.push_back(n);
-        r = &m_runners.back();
-    } else if (m.Kind == TZeitmeldung::Storno && CancelsStoredFinish(m, *r)) {
-        CancelStoredFinish(*r);
+    neu = false;
+    if (TLaeufer *r = Find(m.StartNr)) {
+        if (startGehalten(*r))
+            return nullptr;
+        if (!BeginntNachZiel(*r, m))
+            return r;
+        // His finish is held for the tick: that run is stored as it is, the new start is a run of
+        // its own.
+        LogLine(QStringLiteral("Online: Startnummer %d Start %s nach dem Ziel %s, der Lauf davor wird gespeichert"),
+                {r->Startnr, Uhrzeit(m.Time), Uhrzeit(r->Ziel)});
     }
+    TLaeufer n;
+    n.Id = m_nextId++;
+    n.Startnr = m.StartNr;
+    n.PcStart = Now() - Vorlauf;
+    try {
+        TakeParticipant(n);
+    } catch (const std::exception &e) {
+        DbError(QStringLiteral("Online.Zeitmeldung"), MessageOf(e));
+        return nullptr;
+    }
+    // A cancel for someone not on course changes nothing, except that a cancelled finish takes a
+    // stored run out of the ranking and brings the runner back on course with his clock running.
+    if (m.Kind == TZeitmeldung::Storno) {
+        const bool cancelled = CancelsStoredFinish(m, n);
+        if (cancelled)
+            CancelStoredFinish(n);
+        if (!(m.Channel == TZeitmeldung::Ziel && n.HasStoredRow)) {
+            if (!cancelled)
+                LogLine(QStringLiteral("Online: Storno für Startnummer %d ohne Läufer auf der Strecke"), {m.StartNr});
+            return nullptr;
+        }
+    }
+    if (startGehalten(n))
+        return nullptr;
+    neu = true;
+    m_runners.push_back(n);
+    return &m_runners.back();
+}
 
-    double t = m.Time;
-    if (m.Kind == TZeitmeldung::Storno)
-        t = 0;
-    else if (m.Kind >= TZeitmeldung::Disqualifiziert)
-        r->EliminatePending = true;
-    r->LastKind = m.Kind;
+// A start of a runner whose finish waits for the tick, unless it is the late start of a finish
+// kept without one.
+bool TZeitOnlineCapture::BeginntNachZiel(const TLaeufer &r, const TZeitmeldung &m) const
+{
+    if (m.Channel != TZeitmeldung::Start || m.Kind != TZeitmeldung::Zeit || m.Time <= 0 || r.Ziel <= 0
+        || r.ZielAusDatei)
+        return false;
+    return r.Start > 0 || r.GespeicherterLauf > 0 || m_u.sendsRunTimes || !ZeitNetto(m.Time, r.Ziel, m_u.timeDecimals);
+}
 
-    // A runner with a stored run is back on course: the row stays in the file until his new
-    // result replaces it, so a stray or cancelled report never loses it.
-
-    const double now = Now();
+// A cancelled start takes him off the course; a cancelled split or finish clears it, a cancelled
+// finish resuming his clock.
+void TZeitOnlineCapture::StornoMeldung(TLaeufer &r, const TZeitmeldung &m, bool neu, double now)
+{
+    if (!neu && CancelsStoredFinish(m, r))
+        CancelStoredFinish(r);
     switch (m.Channel) {
-    case TZeitmeldung::Start:
-        // The start of a finish kept without one, come late (a line held back by the device): the
-        // two make his run. A start after that finish begins a new run.
-        if (m.Kind == TZeitmeldung::Zeit && t > 0 && r->Start == 0 && r->Ziel > 0 && r->GespeicherterLauf == 0
-            && !m_u.sendsRunTimes) {
-            if (const auto lauf = ZeitNetto(t, r->Ziel, m_u.timeDecimals)) {
-                r->Start = t;
-                r->ZielAusDatei = false;
-                r->NeueStartzeit = true;
-                r->ZielElapsed = r->Ziel - t < 0 ? r->Ziel - t + 1.0 : r->Ziel - t;
-                const QString text = FormatZeit(*lauf, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2);
-                LogLine(QStringLiteral("Online: Startnummer %d Start %s zur Zielzeit %s ohne Startzeit, Lauf %s"),
-                        {r->Startnr, Uhrzeit(t), Uhrzeit(r->Ziel), text});
-                Pruefen(LoadStrFmt(Msg::PruefenStartNachgetragen,
-                                   {r->Startnr, Angezeigt(t), Angezeigt(r->Ziel), Angezeigt(*lauf)}));
-                // Older than a finish already in: no news of the clock.
-                return;
-            }
-        }
-        r->Start = t;
-        r->Zwischen1 = r->Zwischen2 = r->Ziel = 0;
-        r->ZielVorher = 0;
-        r->ZielAusDatei = false;
-        if (m.Kind == TZeitmeldung::Zeit && t > 0) {
-            r->NeueStartzeit = true;
-            MaybeSetClock(t);
-        }
-        if (m.Kind == TZeitmeldung::Storno) {
-            RemoveById(r->Id, false);
-            return;
-        }
-        break;
-    case TZeitmeldung::Zwischenzeit1:
-    case TZeitmeldung::Zwischenzeit2:
-        if (m.Kind != TZeitmeldung::Storno && t > 0 && t < r->Start) {
-            // Either a time since the start or a time of day past midnight: the PC's own count
-            // since the start tells which.
-            const double elapsed = now - r->PcStart;
-            if (std::fabs(t + 1.0 - r->Start - elapsed) >= std::fabs(t - elapsed))
-                t += r->Start;
-        }
-        if (m.Channel == TZeitmeldung::Zwischenzeit1) {
-            r->Zwischen1 = t;
-            r->Zwischen2 = 0;
-        } else {
-            r->Zwischen2 = t;
-        }
-        r->Ziel = 0;
-        r->ZielVorher = 0;
-        r->ZielAusDatei = false;
-        break;
-    case TZeitmeldung::Ziel:
-        if (m.Kind == TZeitmeldung::Zeit && t > 0 && r->Start > 0 && !m_u.sendsRunTimes
-            && !ZeitNetto(r->Start, t, m_u.timeDecimals)) {
-            // Older than the start held (lines out of order after a reconnection): the finish
-            // of an earlier start, not of this one.
-            LogLine(QStringLiteral("Online: Startnummer %d Ziel %s vor der Startzeit %s, nicht genommen"),
-                    {r->Startnr, Uhrzeit(t), Uhrzeit(r->Start)});
-            Pruefen(LoadStrFmt(Msg::PruefenZielVorStart, {r->Startnr, Angezeigt(t), Angezeigt(r->Start)}));
-            if (neu)
-                RemoveById(r->Id, false);
-            return;
-        }
-        if (m.Kind == TZeitmeldung::Zeit && t > 0 && r->Ziel > 0 && !ZeitenGleich(r->Ziel, t)) {
-            if (r->ZielVorher == 0)
-                r->ZielVorher = r->Ziel;
-        } else if (t == 0) {
-            r->ZielVorher = 0;
-        }
-        r->Ziel = t;
-        r->ZielAusDatei = false;
-        break;
-    default: break;
+    case TZeitmeldung::Start: RemoveById(r.Id, false); return;
+    case TZeitmeldung::Zwischenzeit1: r.Zwischen1 = 0; [[fallthrough]];
+    case TZeitmeldung::Zwischenzeit2: r.Zwischen2 = 0; break;
+    case TZeitmeldung::Ziel: break;
+    default: return;
     }
+    r.Ziel = 0;
+    r.ZielVorher = 0;
+    r.ZielAusDatei = false;
+    if (m.Channel != TZeitmeldung::Ziel)
+        return;
+    if (r.Start > 0)
+        r.PcStart = now - r.ZielElapsed;
+    if (m_u.zielanz)
+        m_u.zielanz->SetRunning(nr(r.Startnr), true);
+}
 
-    if (m.Kind == TZeitmeldung::Zeit && t > 0 && r->Start > 0) {
-        double lauf = t - r->Start;
+std::optional<double> TZeitOnlineCapture::StartMeldung(TLaeufer &r, const TZeitmeldung &m)
+{
+    const double t = m.Time;
+    // The start of a finish kept without one, come late (a line held back by the device): the two
+    // make his run. A start after that finish begins a new run.
+    if (m.Kind == TZeitmeldung::Zeit && t > 0 && r.Start == 0 && r.Ziel > 0 && r.GespeicherterLauf == 0
+        && !m_u.sendsRunTimes) {
+        if (const auto lauf = ZeitNetto(t, r.Ziel, m_u.timeDecimals)) {
+            r.Start = t;
+            r.ZielAusDatei = false;
+            r.NeueStartzeit = true;
+            r.ZielElapsed = r.Ziel - t < 0 ? r.Ziel - t + 1.0 : r.Ziel - t;
+            const QString text = FormatZeit(*lauf, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2);
+            LogLine(QStringLiteral("Online: Startnummer %d Start %s zur Zielzeit %s ohne Startzeit, Lauf %s"),
+                    {r.Startnr, Uhrzeit(t), Uhrzeit(r.Ziel), text});
+            Pruefen(LoadStrFmt(Msg::PruefenStartNachgetragen,
+                               {r.Startnr, Angezeigt(t), Angezeigt(r.Ziel), Angezeigt(*lauf)}));
+            // Older than a finish already in: no news of the clock.
+            return std::nullopt;
+        }
+    }
+    r.Start = t;
+    r.Zwischen1 = r.Zwischen2 = r.Ziel = 0;
+    r.ZielVorher = 0;
+    r.ZielAusDatei = false;
+    if (m.Kind == TZeitmeldung::Zeit && t > 0) {
+        r.NeueStartzeit = true;
+        MaybeSetClock(t, m.Empfangen);
+    }
+    return t;
+}
+
+std::optional<double> TZeitOnlineCapture::ZwischenMeldung(TLaeufer &r, const TZeitmeldung &m, double now)
+{
+    double t = m.Time;
+    if (t > 0 && t < r.Start) {
+        // Either a time since the start or a time of day past midnight: the PC's own count since
+        // the start tells which.
+        const double elapsed = now - r.PcStart;
+        if (std::fabs(t + 1.0 - r.Start - elapsed) >= std::fabs(t - elapsed))
+            t += r.Start;
+    }
+    if (m.Channel == TZeitmeldung::Zwischenzeit1) {
+        r.Zwischen1 = t;
+        r.Zwischen2 = 0;
+    } else {
+        r.Zwischen2 = t;
+        m_zwischen2Gesehen = m_zwischen2Gesehen || (m.Kind == TZeitmeldung::Zeit && t > 0);
+    }
+    r.Ziel = 0;
+    r.ZielVorher = 0;
+    r.ZielAusDatei = false;
+    return t;
+}
+
+std::optional<double> TZeitOnlineCapture::ZielMeldung(TLaeufer &r, const TZeitmeldung &m, bool neu)
+{
+    const double t = m.Time;
+    if (m.Kind == TZeitmeldung::Zeit && t > 0 && r.Start > 0 && !m_u.sendsRunTimes
+        && !ZeitNetto(r.Start, t, m_u.timeDecimals)) {
+        // Older than the start held (lines out of order after a reconnection): the finish of an
+        // earlier start, not of this one.
+        LogLine(QStringLiteral("Online: Startnummer %d Ziel %s vor der Startzeit %s, nicht genommen"),
+                {r.Startnr, Uhrzeit(t), Uhrzeit(r.Start)});
+        Pruefen(LoadStrFmt(Msg::PruefenZielVorStart, {r.Startnr, Angezeigt(t), Angezeigt(r.Start)}));
+        if (neu)
+            RemoveById(r.Id, false);
+        return std::nullopt;
+    }
+    if (m.Kind == TZeitmeldung::Zeit && t > 0 && r.Ziel > 0 && !ZeitenGleich(r.Ziel, t)) {
+        if (r.ZielVorher == 0)
+            r.ZielVorher = r.Ziel;
+    } else if (t == 0) {
+        r.ZielVorher = 0;
+    }
+    r.Ziel = t;
+    r.ZielAusDatei = false;
+    return t;
+}
+
+// His clock follows the device's times; kept on the PC's own count, so that a PC clock that could
+// not be set does not distort it.
+void TZeitOnlineCapture::LaufuhrNachMeldung(TLaeufer &r, const TZeitmeldung &m, double t, double now)
+{
+    if (m.Kind != TZeitmeldung::Zeit || t <= 0)
+        return;
+    if (r.Start > 0) {
+        double lauf = t - r.Start;
         if (lauf < -0.5)
             lauf += 1.0; // past midnight
-        r->PcStart = now - lauf - Vorlauf;
-    } else if (m.Kind == TZeitmeldung::Storno && m.Channel == TZeitmeldung::Ziel && r->Start > 0) {
-        r->PcStart = now - r->ZielElapsed;
+        r.PcStart = now - lauf - Vorlauf;
     }
-    // Kept on the PC's own count: a PC clock that could not be set does not distort it.
-    if (m.Channel == TZeitmeldung::Ziel && m.Kind == TZeitmeldung::Zeit && t > 0)
-        r->ZielElapsed = now - r->PcStart;
-    if (m.Kind == TZeitmeldung::Storno && m.Channel == TZeitmeldung::Ziel && m_u.zielanz)
-        m_u.zielanz->SetRunning(nr(r->Startnr), true);
+    if (m.Channel == TZeitmeldung::Ziel)
+        r.ZielElapsed = now - r.PcStart;
 }
 
 // The device cancels the last finish of a number (the mass start its net time, by a cancelled
@@ -718,6 +808,8 @@ bool TZeitOnlineCapture::StoreRunner(int id)
         return false;
     }
     ErledigtDurchLauf(runner.Teilnehmer);
+    WiederAufDerStrecke(runner.Teilnehmer);
+    ZwischenzeitVerloren(runner);
     if (runner.ZielVorher > 0 && !ZeitenGleich(runner.ZielVorher, runner.Ziel)) {
         // The last finish counts, but never unseen.
         const auto alt = ZeitNetto(runner.Start, runner.ZielVorher, m_u.timeDecimals);
@@ -748,6 +840,19 @@ bool TZeitOnlineCapture::StoreRunner(int id)
     return true;
 }
 
+// Started again before the tick that wrote his run: he now holds that run.
+void TZeitOnlineCapture::WiederAufDerStrecke(int teilnehmer)
+{
+    for (TLaeufer &r : m_runners)
+        if (r.Teilnehmer == teilnehmer) {
+            try {
+                HaeltGespeichertenLauf(r, ReadZeit(m_u.db, teilnehmer, m_u.disziplin, m_u.durchgang));
+            } catch (const std::exception &e) {
+                DbError(QStringLiteral("Online.Store"), MessageOf(e));
+            }
+        }
+}
+
 // Whether the rule of the start list lets him start in this run, on his stored earlier runs.
 bool TZeitOnlineCapture::HatStartberechtigung(int teilnehmer) const
 {
@@ -776,6 +881,14 @@ bool TZeitOnlineCapture::HaeltGespeichertes(const TLaeufer &runner, const std::o
         Pruefen(LoadStrFmt(Msg::PruefenOhneStartberechtigung, {runner.Startnr, m_u.durchgang, LaufText(runner)}));
         return true;
     }
+    return AusscheidungBleibt(runner, row, LaufText(runner));
+}
+
+// A stored elimination stands against what the device says of him, unless the number typed for
+// it was confirmed: what the device said (`was`) goes to the review list.
+bool TZeitOnlineCapture::AusscheidungBleibt(const TLaeufer &runner, const std::optional<TZeitRow> &row,
+                                            const QString &was)
+{
     if (!row || !IsAusgeschieden(row->ergcode))
         return false;
     const auto frei = std::find(m_ausscheidungFrei.begin(), m_ausscheidungFrei.end(), runner.Startnr);
@@ -784,9 +897,19 @@ bool TZeitOnlineCapture::HaeltGespeichertes(const TLaeufer &runner, const std::o
         return false;
     }
     LogLine(QStringLiteral("Online: Startnummer %d ausgeschieden (Code %d), %s nicht gespeichert"),
-            {runner.Startnr, row->ergcode, LaufText(runner)});
-    Pruefen(LoadStrFmt(Msg::PruefenAusgeschieden, {runner.Startnr, LaufText(runner)}));
+            {runner.Startnr, row->ergcode, was});
+    Pruefen(LoadStrFmt(Msg::PruefenAusgeschieden, {runner.Startnr, was}));
     return true;
+}
+
+// The device's elimination of him as the review list names it, with the times it gave.
+QString TZeitOnlineCapture::GeraeteAusscheidung(const TLaeufer &runner, int grund) const
+{
+    const QString art = LoadStr(grund == GrundDisqualifiziert    ? Msg::OnlineDisqualifiziert
+                                    : grund == GrundNichtAmStart ? Msg::OnlineNichtAmStart
+                                                                 : Msg::OnlineNichtImZiel);
+    const QString lauf = LaufText(runner);
+    return LoadStrFmt(Msg::OnlineAusscheidung, {art}) + (lauf.isEmpty() ? QString() : QStringLiteral(", ") + lauf);
 }
 
 QString TZeitOnlineCapture::Uhrzeit(double timeOfDay) const
@@ -877,6 +1000,11 @@ void TZeitOnlineCapture::EliminateRunner(int id, int grund, bool overtime)
         }
     }
     try {
+        // The office's elimination (its reason with it) is not the device's to rewrite.
+        if (!overtime
+            && AusscheidungBleibt(runner, ReadZeit(m_u.db, runner.Teilnehmer, m_u.disziplin, m_u.durchgang),
+                                  GeraeteAusscheidung(runner, grund)))
+            return;
         if (!HatStartberechtigung(runner.Teilnehmer)) {
             LogLine(QStringLiteral("Online: Startnummer %d ohne Startberechtigung in Durchgang %d, Ausscheidung nicht "
                                    "gespeichert"),
@@ -903,6 +1031,7 @@ void TZeitOnlineCapture::EliminateRunner(int id, int grund, bool overtime)
     a.zeiten = runner.Zeiten(); // the elimination is written with his times, in one transaction
     try {
         const TDisqualErgebnis e = DisqualStore(k, a);
+        WiederAufDerStrecke(runner.Teilnehmer);
         if (e == TDisqualErgebnis::Verweigert)
             LogLine(QStringLiteral("Online: Ausscheidung von Startnummer %d nicht gespeichert (Zeit in späterem "
                                    "Durchgang)"),
@@ -1412,8 +1541,10 @@ void TZeitOnlineCapture::TakeOverRunners()
 
 void TZeitOnlineCapture::LinkLost()
 {
+    // A finish already in ended his run before the link went.
     for (TLaeufer &r : m_runners)
-        r.Unterbrochen = true;
+        if (r.Ziel == 0)
+            r.Unterbrochen = true;
 }
 
 // --- what the office should check --------------------------------------------------------------
@@ -1585,6 +1716,20 @@ void TZeitOnlineCapture::NachUnterbrechungAusgeschieden(int startnr, int teilneh
         m_nachUnterbrechung.push_back(startnr);
     AddMessage(LoadStrFmt(Msg::NachUnterbrechungAusgeschieden, {Nummern(m_nachUnterbrechung)}),
                QStringLiteral("Unterbrechung"));
+}
+
+void TZeitOnlineCapture::ZwischenzeitVerloren(const TLaeufer &runner)
+{
+    if (!m_u.zwischenzeiten || !runner.Unterbrochen)
+        return;
+    const int fehlt = runner.Zwischen1 == 0 ? 1 : runner.Zwischen2 == 0 && m_zwischen2Gesehen ? 2 : 0;
+    if (fehlt == 0)
+        return;
+    LogLine(QStringLiteral("Online: Startnummer %d ohne Zwischenzeit %d gespeichert, Verbindung während des Laufs "
+                           "unterbrochen"),
+            {runner.Startnr, fehlt});
+    PruefenLauf(LoadStrFmt(Msg::PruefenZwischenzeitVerloren, {runner.Startnr, fehlt, LaufText(runner)}),
+                runner.Teilnehmer);
 }
 
 std::optional<TLaufZeiten> TZeitOnlineCapture::TakeOffCourse(int startnr)

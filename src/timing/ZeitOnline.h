@@ -35,7 +35,8 @@ struct TZeitOnlineUmgebung {
     double timeMaxTime = 0;      // day fraction; 0: no maximum
     bool nummernVergabe = false; // the device gives no start numbers: the capture numbers impulses
     bool maySetClock = true;
-    bool sendsRunTimes = false; // a finish without start is a run time, not a time of day
+    bool sendsRunTimes = false;  // a finish without start is a run time, not a time of day
+    bool zwischenzeiten = false; // the competition times splits
     TZeitCaptureRequests *requests = nullptr;
     TZielanzLaufzeit *zielanz = nullptr;         // null: no running-time display
     std::function<void()> ausscheidungGeaendert; // an open eliminations dialog reloads its list
@@ -82,6 +83,20 @@ enum class TUhrEntscheidung { Keine, Stellen, ZuWeitAb };
 // bound: a device whose clock was not set must not move the PC's.
 TUhrEntscheidung UhrEntscheidung(double pcTimeOfDay, double start);
 inline constexpr double UhrMaxAbweichung = 300.0 / 86400.0;
+
+// The PC clock follows the device only when the last starts agree on how far off it is: one line
+// read late (a stalled PC) or a stray time never moves it.
+inline constexpr int UhrAbgleichStarts = 3;
+inline constexpr double UhrAbgleichToleranz = 0.1 / 86400.0;
+class TUhrAbgleich {
+public:
+    // A start and the PC's time of day when its line was read: the offset (PC minus device) the
+    // last starts agree on, once they do; the count starts anew then.
+    std::optional<double> Start(double pcTimeOfDay, double start);
+
+private:
+    std::vector<double> m_abweichungen;
+};
 
 // A number edit's text as a start number: 0 for blank, not a number or not positive.
 int NummerAusFeld(const QString &text);
@@ -158,8 +173,9 @@ public:
     void LinkLost();
     // What the office should check, one line each, kept in the file until settled or dismissed.
     // The lines that need a decision (finishes without start kept without result, runners the
-    // maximum time eliminated after a lost link, a silence or a restart) stand apart from the
-    // notices (runners not taken back), which would bury them in a long race.
+    // maximum time eliminated after a lost link, a silence or a restart, runs stored without the
+    // split lost with the link) stand apart from the notices (runners not taken back), which
+    // would bury them in a long race.
     QStringList Pruefliste() const;
     QStringList Hinweise() const;
     const std::vector<TPruefZeile> &PruefZeilen() const { return m_pruefliste; }
@@ -201,6 +217,7 @@ private:
     void TakeParticipant(TLaeufer &r);
     // The same for a runner already on course: his times stay his own.
     void TakeParticipantOnCourse(TLaeufer &r);
+    static void HaeltGespeichertenLauf(TLaeufer &r, const std::optional<TZeitRow> &row);
     int ChooseStartNumber(const TZeitmeldung &m);
     int AssignStartNumber();
     int FirstWithoutSplit(int split) const;
@@ -214,17 +231,30 @@ private:
     bool StoreRunner(int id);
     void EliminateRunner(int id, int grund, bool overtime);
     void KeepStoredRun(const TLaeufer &runner, const TZeitRow &row);
+    void WiederAufDerStrecke(int teilnehmer);
     bool HatStartberechtigung(int teilnehmer) const;
     bool HaeltGespeichertes(const TLaeufer &runner, const std::optional<TZeitRow> &row);
+    bool AusscheidungBleibt(const TLaeufer &runner, const std::optional<TZeitRow> &row, const QString &was);
+    QString GeraeteAusscheidung(const TLaeufer &runner, int grund) const;
     QString Uhrzeit(double timeOfDay) const; // as the device gave it, for the log
     // A time or run in a line the office reads ("Zu prüfen"): at the competition's decimals.
     QString Angezeigt(double t) const;
     QString LaufText(const TLaeufer &runner) const;
+    // The steps of a report: whom it is for, then what its kind and channel do to him. A step
+    // gives the time it put on him for his running clock, none when the report is done with.
+    TLaeufer *LaeuferFuerMeldung(const TZeitmeldung &m, bool &neu);
+    bool BeginntNachZiel(const TLaeufer &r, const TZeitmeldung &m) const;
+    void StornoMeldung(TLaeufer &r, const TZeitmeldung &m, bool neu, double now);
+    std::optional<double> StartMeldung(TLaeufer &r, const TZeitmeldung &m);
+    std::optional<double> ZwischenMeldung(TLaeufer &r, const TZeitmeldung &m, double now);
+    std::optional<double> ZielMeldung(TLaeufer &r, const TZeitmeldung &m, bool neu);
+    void LaufuhrNachMeldung(TLaeufer &r, const TZeitmeldung &m, double t, double now);
     bool CancelsStoredFinish(const TZeitmeldung &m, const TLaeufer &r) const;
     void CancelStoredFinish(TLaeufer &r);
     // Those the file was locked for, in the caller's transaction.
     void WriteStornos();
-    void MaybeSetClock(double start);
+    // empfangen: the PC's time of day when the start's line was read; 0: now.
+    void MaybeSetClock(double start, double empfangen);
     void DbError(const QString &tag, const QString &message);
     // The tick found the file locked by another program: logged at once, a notice only when it
     // lasts; what the tick had to write stays for the next one.
@@ -241,6 +271,8 @@ private:
     // Lines the file refused are written with the next one; none is lost while the capture runs.
     void SavePruefliste();
     void NachUnterbrechungAusgeschieden(int startnr, int teilnehmer);
+    // A run stored after the link was lost during it, without a split the course times.
+    void ZwischenzeitVerloren(const TLaeufer &runner);
     double DateTimeNow() const;
     // The runners by id as the file would keep them, their start still on the steady clock.
     using TStreckeNachId = std::vector<std::pair<int, TStreckenEintrag>>;
@@ -271,12 +303,14 @@ private:
         UserDialogs::NoticeUpdate update = UserDialogs::NoticeUpdate::Replace;
     };
     std::vector<TMeldungText> m_messages;
+    TUhrAbgleich m_uhrAbgleich;
     bool m_clockRefusalShown = false;
     bool m_clockOffShown = false;
     std::vector<TPruefZeile> m_pruefliste;
     int m_pruefStand = 0;
     std::vector<int> m_ohneStart;         // start numbers of finishes kept without start
     std::vector<int> m_nachUnterbrechung; // start numbers the maximum time took after a break
+    bool m_zwischen2Gesehen = false;      // the course has a second split
     std::vector<int> m_ausscheidungFrei;  // numbers typed whose elimination the next run may replace
     std::optional<std::vector<std::pair<int, TStreckenEintrag>>> m_gespeichert; // as last written
     std::optional<double> m_belegtSeit; // steady clock: since when the ticks found the file locked

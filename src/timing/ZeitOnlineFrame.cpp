@@ -202,6 +202,7 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     u.nummernVergabe = !type->Capabilities().DeliversStartNumbers;
     u.maySetClock = type->Capabilities().MaySetClock;
     u.sendsRunTimes = type->Capabilities().SendsRunTimes;
+    u.zwischenzeiten = b && b->zwischenzeiterfassung;
     u.requests = kontext.requests;
     u.zielanz = kontext.zielanz;
     u.ausscheidungGeaendert = kontext.ausscheidungGeaendert;
@@ -302,6 +303,7 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     try {
         TDriverConfig config = DriverConfigFromSettings(m_start.settings, false, false, m_queue, m_start.driverPacing);
         config.splitTimes = b && b->zwischenzeiterfassung;
+        config.timeOfDay = m_start.timeOfDay; // the clock the capture compares the device with
         m_driver = CreateDriver(*m_start.types, m_start.settings.TimeDevice, std::move(config));
     } catch (const std::exception &e) {
         LogLine(QStringLiteral("Online: Treiber nicht gestartet: %s"), {MessageOf(e)});

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTime>
 
 #include <atomic>
 #include <memory>
@@ -96,6 +97,7 @@ class TestComProt : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void splitAndNoisyLinesBecomeReportsInOrder();
+    void reportsCarryTheMomentTheirLineWasRead();
     void lineTheHandlerFailsOnIsLoggedAndReceptionGoesOn();
     void sendIsWrittenAlsoWhileTheDeviceTalksWithoutPause();
     void textSentBeforeTheStartGoesOutOnceThePortIsOpen();
@@ -130,6 +132,39 @@ void TestComProt::splitAndNoisyLinesBecomeReportsInOrder()
     QCOMPARE(got[2], (TZeitmeldung{7, TZeitmeldung::Storno, TZeitmeldung::Start, 0}));
     QCOMPARE(got[3], (TZeitmeldung{12, TZeitmeldung::Zeit, TZeitmeldung::Zwischenzeit1, Tod(10, 0, 30, 5000)}));
     QVERIFY(rig.driver->IsReceiving());
+}
+
+// The window may take the reports long after: each keeps the PC's time of day its line was read at.
+void TestComProt::reportsCarryTheMomentTheirLineWasRead()
+{
+    for (const bool sze : {false, true}) {
+        Rig rig;
+        std::atomic<double> pc{Tod(10, 0, 0, 1500)};
+        TDriverConfig c = rig.config();
+        c.szeMode = sze;
+        c.timeOfDay = [&pc] { return pc.load(); };
+        rig.start(c);
+        QVERIFY(rig.pty.write("S 0007 10:00:00.0000\r"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.queue->Count(), size_t(1), 3000);
+        pc = Tod(10, 0, 5, 0);
+        QVERIFY(rig.pty.write("Z 0007 10:00:04.9000\r"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.queue->Count(), size_t(2), 3000);
+        pc = Tod(10, 0, 9, 0); // the window comes late
+        const auto got = Reports(*rig.queue, 2);
+        QCOMPARE(got.size(), size_t(2));
+        QCOMPARE(got[0].Empfangen, Tod(10, 0, 0, 1500));
+        QCOMPARE(got[1].Empfangen, Tod(10, 0, 5, 0));
+    }
+
+    // Without a seam the machine's clock.
+    Rig rig;
+    rig.start(rig.config());
+    const double before = QTime::currentTime().msecsSinceStartOfDay() / 86400000.0;
+    QVERIFY(rig.pty.write("C 0007\r"));
+    const auto got = Reports(*rig.queue, 1);
+    const double after = QTime::currentTime().msecsSinceStartOfDay() / 86400000.0;
+    QCOMPARE(got.size(), size_t(1));
+    QVERIFY(got[0].Empfangen >= before && (got[0].Empfangen <= after || after < before)); // midnight
 }
 
 void TestComProt::lineTheHandlerFailsOnIsLoggedAndReceptionGoesOn()

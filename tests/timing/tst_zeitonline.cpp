@@ -127,8 +127,12 @@ private slots:
     void startSplitFinishIsStoredByTheNextTick();
     void eliminations_data();
     void eliminations();
+    void deviceEliminationOverAStoredOne_data();
+    void deviceEliminationOverAStoredOne();
     void unknownAndNumberlessRunnersAreNotStored();
     void storedRunComesBackAndStaysUntilReplaced();
+    void startBeforeTheTickKeepsTheHeldFinish_data();
+    void startBeforeTheTickKeepsTheHeldFinish();
     void cancelledFinishResumesTheClock();
     void eliminationIsOneTransaction();
     void twoFinishesInOneTickAndChangesDuringTheLoop();
@@ -137,6 +141,8 @@ private slots:
     void finishWithoutStartIsKeptForReview();
     void runnersOnCourseOutliveTheProgram();
     void eliminatedAfterALostLinkAreNamed();
+    void splitLostWithTheLinkIsListed_data();
+    void splitLostWithTheLinkIsListed();
     void prueflisteOutlivesTheCapture();
     void aStoredRunSettlesItsLines();
     void aLockedFileDefersTheWritesToATick();
@@ -144,6 +150,8 @@ private slots:
     void theFileBesideCountsOnlyWhereItContinuesTheTable();
     void clockDecision_data();
     void clockDecision();
+    void clockFollowsAgreeingStarts_data();
+    void clockFollowsAgreeingStarts();
     void clockSetAndItsRefusal();
     void badInputStoresNothingWrong();
     void eliminationsDialogTakesTheRunnerOff();
@@ -213,6 +221,47 @@ void TstZeitOnline::eliminations()
         QVERIFY(!rig.changed.isEmpty());
         QCOMPARE(rig.zielanz.calls, QStringList{QStringLiteral("clear 12")});
     }
+}
+
+void TstZeitOnline::deviceEliminationOverAStoredOne_data()
+{
+    QTest::addColumn<int>("storedCode"); // 0: none stored
+    QTest::addColumn<QString>("storedText");
+    QTest::addColumn<QString>("expected"); // "ergcode|start|ziel|netto|disqualtext" after the tick
+    QTest::newRow("disqualified with a reason") << int(ErgDisqualifiziert) << "Tor 12 ausgelassen"
+                                                << "3|NULL|NULL|NULL|Tor 12 ausgelassen";
+    QTest::newRow("not finished") << int(ErgNichtImZiel) << ""
+                                  << "2|NULL|NULL|NULL|";
+    QTest::newRow("not started") << int(ErgNichtAmStart) << ""
+                                 << "1|NULL|NULL|NULL|";
+    QTest::newRow("nothing stored") << 0 << ""
+                                    << "3|36000|NULL|NULL|";
+}
+
+// The device disqualifies a runner the office has eliminated already: the office's stands, and
+// the device's word is listed.
+void TstZeitOnline::deviceEliminationOverAStoredOne()
+{
+    QFETCH(int, storedCode);
+    QFETCH(QString, storedText);
+    QFETCH(QString, expected);
+    Rig rig;
+    if (storedCode != 0)
+        rig.f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, disqualtext) "
+                                  "VALUES (7, 0, 1, ?, ?)"),
+                   {storedCode, storedText.isEmpty() ? QVariant() : QVariant(storedText)});
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    rig.report(meldung(12, TZeitmeldung::Ziel, 0, TZeitmeldung::Disqualifiziert));
+    rig.c->StoreTick();
+    QCOMPARE(rig.row(7) + u'|' + rig.f.scalar(QStringLiteral("SELECT disqualtext FROM tblZeit")).toString(), expected);
+    QCOMPARE(rig.onCourse(), QString());
+    if (storedCode == 0) {
+        QCOMPARE(rig.c->Pruefliste(), QStringList());
+        return;
+    }
+    QCOMPARE(rig.c->Pruefliste(),
+             QStringList{"Startnummer 12 ist ausgeschieden: Ausscheidung \"disqualifiziert\", Start 10:00:00,00 "
+                         "vom Zeitmeßgerät nicht gespeichert"});
 }
 
 void TstZeitOnline::unknownAndNumberlessRunnersAreNotStored()
@@ -293,6 +342,54 @@ void TstZeitOnline::storedRunComesBackAndStaysUntilReplaced()
     rig.c->StoreTick();
     QCOMPARE(rig.row(7), QStringLiteral("0|37200|37258|58"));
     QCOMPARE(rig.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 1);
+}
+
+void TstZeitOnline::startBeforeTheTickKeepsTheHeldFinish_data()
+{
+    QTest::addColumn<bool>("withStart");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("pruefen"); // what the list says of the held run
+    QTest::newRow("start and finish") << true << "0|36000|36061|61"
+                                      << "";
+    QTest::newRow("finish without start") << false << "NULL|NULL|36061|NULL"
+                                          << "ohne Startzeit";
+}
+
+// He starts again (a re-run, a stray impulse) while his finish waits for the tick: the run it
+// ends is stored, and the new start holds it as a re-start over a stored run does.
+void TstZeitOnline::startBeforeTheTickKeepsTheHeldFinish()
+{
+    QFETCH(bool, withStart);
+    QFETCH(QString, stored);
+    QFETCH(QString, pruefen);
+    Rig rig;
+    if (withStart)
+        rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    rig.advance(61);
+    rig.report(meldung(12, TZeitmeldung::Ziel, tod(10, 1, 1)));
+    rig.advance(4);
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 1, 5)));
+    QVERIFY(rig.c->StoreTick());
+    QCOMPARE(rig.row(7), stored);
+    QCOMPARE(rig.onCourse(), QStringLiteral("12"));
+    QCOMPARE(rig.c->Runners().front().Start, tod(10, 1, 5));
+    QCOMPARE(rig.c->Pruefliste().join(u'/').contains(QStringLiteral("ohne Startzeit")), !pruefen.isEmpty());
+
+    // Killed: he comes back with his new start, his run stored before it.
+    rig.make(1, false);
+    rig.c->TakeOverPruefliste();
+    rig.c->TakeOverFromFile();
+    QCOMPARE(rig.onCourse(), QStringLiteral("12"));
+    QCOMPARE(rig.c->Hinweise(), QStringList());
+
+    // Never finished: the maximum time leaves the stored run as it is.
+    rig.advance(121);
+    rig.c->StoreTick();
+    QCOMPARE(rig.onCourse(), QString());
+    QCOMPARE(rig.row(7), stored);
+    if (withStart)
+        QVERIFY2(rig.c->PendingMessages().join(u'/').contains(QStringLiteral("1:01,00 bleibt gültig")),
+                 qPrintable(rig.c->PendingMessages().join(u'/')));
 }
 
 void TstZeitOnline::cancelledFinishResumesTheClock()
@@ -587,6 +684,64 @@ static QString ImFile(const TTeilnehmerFixture &f)
     return out.join(QStringLiteral(", "));
 }
 
+void TstZeitOnline::splitLostWithTheLinkIsListed_data()
+{
+    QTest::addColumn<bool>("splits");       // the competition times splits
+    QTest::addColumn<bool>("twoSplits");    // an earlier runner gave a second split
+    QTest::addColumn<bool>("split1Before"); // 12's first split came before the link went
+    QTest::addColumn<QString>("expected");
+    const QString lauf = QStringLiteral("Start 10:00:00,00, Ziel 10:01:00,00, Lauf 1:00,00");
+    QTest::newRow("the split lost")
+        << true << false << false
+        << "Startnummer 12: Zwischenzeit 1 fehlt, die Verbindung zum Zeitmeßgerät war während des Laufs "
+           "unterbrochen; "
+            + lauf + " gespeichert";
+    QTest::newRow("the second split lost")
+        << true << true << true
+        << "Startnummer 12: Zwischenzeit 2 fehlt, die Verbindung zum Zeitmeßgerät war während des Laufs "
+           "unterbrochen; "
+            + lauf + " gespeichert";
+    QTest::newRow("the only split in before the link went") << true << false << true << "";
+    QTest::newRow("no splits timed") << false << false << false << "";
+}
+
+// The cable is out while 12 passes the split: his run is stored without it, and the office is
+// told; 13, who ran after the link came back, is not named though his split is missing too.
+void TstZeitOnline::splitLostWithTheLinkIsListed()
+{
+    QFETCH(bool, splits);
+    QFETCH(bool, twoSplits);
+    QFETCH(bool, split1Before);
+    QFETCH(QString, expected);
+    Rig rig;
+    auto u = rig.c->Umgebung();
+    u.zwischenzeiten = splits;
+    rig.c = std::make_unique<TZeitOnlineCapture>(u);
+    if (twoSplits) {
+        rig.report(meldung(14, TZeitmeldung::Start, tod(9, 58, 0)));
+        rig.report(meldung(14, TZeitmeldung::Zwischenzeit1, tod(9, 58, 20)));
+        rig.report(meldung(14, TZeitmeldung::Zwischenzeit2, tod(9, 58, 40)));
+        rig.report(meldung(14, TZeitmeldung::Ziel, tod(9, 59, 0)));
+        rig.c->StoreTick();
+    }
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    rig.advance(10);
+    if (split1Before)
+        rig.report(meldung(12, TZeitmeldung::Zwischenzeit1, tod(10, 0, 10)));
+    rig.c->LinkLost();
+    rig.advance(30); // back: 13 starts
+    rig.report(meldung(13, TZeitmeldung::Start, tod(10, 0, 40)));
+    rig.advance(20);
+    rig.report(meldung(12, TZeitmeldung::Ziel, tod(10, 1, 0)));
+    rig.advance(30);
+    rig.report(meldung(13, TZeitmeldung::Ziel, tod(10, 1, 30)));
+    rig.c->StoreTick();
+    QCOMPARE(rig.row(7), QStringLiteral("0|36000|36060|60"));
+    QCOMPARE(rig.row(8), QStringLiteral("0|36040|36090|50"));
+    QCOMPARE(rig.c->Pruefliste(), expected.isEmpty() ? QStringList() : QStringList{expected});
+    QCOMPARE(ImFile(rig.f), expected.isEmpty() ? QString() : QStringLiteral("? Startnummer 12"));
+}
+
 // What the office should check is in the file as it comes, and comes back with the next capture
 // of the run until it is settled or dismissed.
 void TstZeitOnline::prueflisteOutlivesTheCapture()
@@ -784,41 +939,88 @@ void TstZeitOnline::clockDecision()
     QCOMPARE(int(UhrEntscheidung(pc, start)), expected);
 }
 
+// Starts 10 s apart from 10:00, each with the PC's time of day when its line was read and when
+// the window handled it.
+static void StartsAt(Rig &rig, const QList<double> &offsets, const QList<double> &stalls)
+{
+    const int numbers[] = {12, 13, 14, 5, 7, 9};
+    for (int i = 0; i < offsets.size(); ++i) {
+        const double start = tod(10, 0, 10 * i);
+        TZeitmeldung m = meldung(numbers[i % 6], TZeitmeldung::Start, start);
+        m.Empfangen = start + sec(offsets[i]);
+        rig.pcTime = m.Empfangen + sec(stalls.value(i));
+        rig.report(m);
+    }
+}
+
+void TstZeitOnline::clockFollowsAgreeingStarts_data()
+{
+    QTest::addColumn<QList<double>>("offsets"); // s: PC time of day when the line was read, less the start
+    QTest::addColumn<QList<double>>("stalls");  // s: how much later the window handled it
+    QTest::addColumn<int>("sets");
+    QTest::addColumn<QString>("notice");
+    const QList<double> punctual{0.15, 0.15, 0.15};
+    QTest::newRow("window late once") << punctual << QList<double>{0, 1.2, 0} << 0 << "";
+    QTest::newRow("window late for all (a flood after a stall)") << punctual << QList<double>{1.2, 1.2, 1.2} << 0 << "";
+    QTest::newRow("PC 2 s ahead, three starts agree") << QList<double>{2.15, 2.2, 2.15} << QList<double>{} << 1 << "";
+    QTest::newRow("PC 2 s ahead, the last start handled late")
+        << QList<double>{2.15, 2.15, 2.15} << QList<double>{0, 0, 1.5} << 1 << "";
+    QTest::newRow("PC 2 s ahead, two starts only") << QList<double>{2.15, 2.15} << QList<double>{} << 0 << "";
+    QTest::newRow("one outlier among punctual starts")
+        << QList<double>{0.15, 0.15, 2.15, 0.15, 0.15} << QList<double>{} << 0 << "";
+    QTest::newRow("one outlier among starts 2 s off")
+        << QList<double>{2.15, 2.15, 5.15, 2.15, 2.15} << QList<double>{} << 0 << "";
+    QTest::newRow("starts that drift apart") << QList<double>{1.0, 1.2, 1.4} << QList<double>{} << 0 << "";
+    QTest::newRow("device clock never set")
+        << QList<double>{35995.0, 35995.0, 35995.05} << QList<double>{} << 0 << "mehr als 5 Minuten";
+}
+
+void TstZeitOnline::clockFollowsAgreeingStarts()
+{
+    QFETCH(QList<double>, offsets);
+    QFETCH(QList<double>, stalls);
+    QFETCH(int, sets);
+    QFETCH(QString, notice);
+    Rig rig;
+    StartsAt(rig, offsets, stalls);
+    QCOMPARE(rig.clockSets.size(), sets);
+    if (sets == 1) {
+        // Set to the device's time at the moment of setting, however late the window was.
+        const double last = tod(10, 0, 10 * (offsets.size() - 1));
+        QVERIFY2(std::fabs(rig.clockSets[0] - (last + sec(0.15 + stalls.value(offsets.size() - 1)))) < sec(0.05),
+                 qPrintable(QString::number(rig.clockSets[0] * 86400, 'f', 3)));
+    }
+    QCOMPARE(rig.c->PendingMessages().join(u'/').contains(QStringLiteral("mehr als 5 Minuten")), !notice.isEmpty());
+}
+
 void TstZeitOnline::clockSetAndItsRefusal()
 {
+    // Without the right to set it: tried with every three agreeing starts, told once, capture goes on.
     Rig rig;
-    rig.pcTime = tod(10, 0, 1);
-    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
-    QCOMPARE(rig.clockSets.size(), 1);
-    QVERIFY(std::fabs(rig.clockSets[0] - tod(10, 0, 0.15)) < 1e-12);
-    QVERIFY(rig.c->PendingMessages().isEmpty());
-
-    // Without the right to set it: told once, capture goes on.
     rig.clockAnswer = {false, QStringLiteral("Operation not permitted")};
-    rig.report(meldung(13, TZeitmeldung::Start, tod(10, 0, 5)));
-    rig.report(meldung(14, TZeitmeldung::Start, tod(10, 0, 6)));
-    QCOMPARE(rig.clockSets.size(), 3);
+    StartsAt(rig, QList<double>(6, 1.15), {});
+    QCOMPARE(rig.clockSets.size(), 2);
     QCOMPARE(rig.c->PendingMessages().size(), 1);
     QVERIFY(rig.c->PendingMessages().first().contains(QStringLiteral("Operation not permitted")));
-    QCOMPARE(rig.onCourse(), QStringLiteral("12 13 14"));
+    QCOMPARE(rig.onCourse(), QStringLiteral("12 13 14 5 7 9"));
 
-    // A device clock far off moves nothing; cancels and splits never set it.
-    Rig far;
-    far.report(meldung(12, TZeitmeldung::Start, sec(5)));
-    far.report(meldung(13, TZeitmeldung::Start, sec(6)));
-    QVERIFY(far.clockSets.isEmpty());
-    QCOMPARE(far.c->PendingMessages().size(), 1);
-    far.report(storno(12, TZeitmeldung::Start));
-    far.report(meldung(13, TZeitmeldung::Zwischenzeit1, tod(9, 0, 0)));
-    QVERIFY(far.clockSets.isEmpty());
+    // Cancels and splits neither count nor break the count; a start read without its moment is
+    // compared with the PC's time now.
+    Rig other;
+    StartsAt(other, {2.15, 2.15}, {});
+    other.report(storno(12, TZeitmeldung::Start));
+    other.report(meldung(13, TZeitmeldung::Zwischenzeit1, tod(9, 0, 0)));
+    QVERIFY(other.clockSets.isEmpty());
+    other.pcTime = tod(10, 0, 22.15);
+    other.report(meldung(14, TZeitmeldung::Start, tod(10, 0, 20)));
+    QCOMPARE(other.clockSets.size(), 1);
 
     // A driver that may not set it never does.
     Rig never;
     auto u = never.c->Umgebung();
     u.maySetClock = false;
     never.c = std::make_unique<TZeitOnlineCapture>(u);
-    never.pcTime = tod(10, 0, 2);
-    never.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    StartsAt(never, QList<double>(3, 2.15), {});
     QVERIFY(never.clockSets.isEmpty());
 }
 

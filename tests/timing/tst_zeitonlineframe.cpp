@@ -21,6 +21,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -82,6 +83,7 @@ class TstZeitOnlineFrame : public QObject {
     Q_OBJECT
 private slots:
     void linesOnThePtyBecomeStoredRuns();
+    void stalledWindowLeavesTheClock();
     void algeLinesOnThePty_data();
     void algeLinesOnThePty();
     void factoryOnTheProgramsSettings();
@@ -123,12 +125,16 @@ void TstZeitOnlineFrame::linesOnThePtyBecomeStoredRuns()
     Rig rig;
     QVERIFY(rig.pty.isValid());
     TZeitOnlineStart s = rig.start();
-    s.timeOfDay = [] { return 36001.0 / 86400; }; // a second behind the device
+    std::atomic<double> pc{36001.0}; // a second off the device at every start
+    s.timeOfDay = [&pc] { return pc.load() / 86400; };
     rig.make(s);
     QVERIFY(rig.frame->Driver());
     QVERIFY(!rig.frame->NumberEditsShown());
 
-    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0) + TestLine('S', 77, 10, 0, 5)));
+    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 1, 3000);
+    pc = 36006.0;
+    QVERIFY(rig.pty.write(TestLine('S', 77, 10, 0, 5)));
     QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 2, 3000);
     QCOMPARE(rig.frame->Model().Text(0, TZeitOnlineModel::Name), QStringLiteral("Huber, Anna"));
     QCOMPARE(rig.frame->Model().Text(1, TZeitOnlineModel::Name), QStringLiteral("???"));
@@ -140,6 +146,7 @@ void TstZeitOnlineFrame::linesOnThePtyBecomeStoredRuns()
     QCOMPARE(rig.stored.last().at(0).toInt(), 12);
 
     // Re-timed and the start cancelled: the stored run is still there.
+    pc = 36301.0;
     QVERIFY(rig.pty.write(TestLine('S', 12, 10, 5, 0)));
     QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 1, 3000);
     QCOMPARE(rig.row(7), QStringLiteral("0|36000|36061.23|61.23"));
@@ -154,6 +161,37 @@ void TstZeitOnlineFrame::linesOnThePtyBecomeStoredRuns()
     // The PC clock could not be set: said once, in a notice.
     QCOMPARE(rig.f.answers.noticeTexts().filter(QStringLiteral("PC-Uhr konnte nicht")).size(), 1);
     QVERIFY(rig.f.answers.messages.isEmpty());
+}
+
+// The window gets to the lines a second late (a busy PC): the device was punctual, the clock stays.
+void TstZeitOnlineFrame::stalledWindowLeavesTheClock()
+{
+    Rig rig;
+    TZeitOnlineStart s = rig.start();
+    std::atomic<double> pc{0};
+    s.timeOfDay = [&pc] { return pc.load() / 86400; };
+    int sets = 0;
+    s.setClock = [&sets](double) {
+        ++sets;
+        return TUhrErgebnis{true, {}};
+    };
+    rig.make(s);
+    for (int i = 0; i < 4; ++i) {
+        const quint64 read = rig.frame->Driver()->LinesReceived();
+        pc = 36000.15 + 10 * i;
+        QVERIFY(rig.pty.write(TestLine('S', 12 + i % 2, 10, 0, 10 * i)));
+        // No event loop meanwhile: the line waits in the queue while the PC's clock runs on.
+        QDeadlineTimer deadline(3000);
+        while (rig.frame->Driver()->LinesReceived() == read && !deadline.hasExpired())
+            QThread::msleep(2);
+        pc = pc + 1.2;
+        QTRY_VERIFY_WITH_TIMEOUT(rig.frame->Capture().FindRunner(12 + i % 2)
+                                     && rig.frame->Capture().FindRunner(12 + i % 2)->Start
+                                         == (36000.0 + 10 * i) / 86400,
+                                 3000);
+    }
+    QCOMPARE(sets, 0);
+    QVERIFY(rig.f.answers.noticeTexts().filter(QStringLiteral("PC-Uhr")).isEmpty());
 }
 
 void TstZeitOnlineFrame::algeLinesOnThePty_data()
@@ -1102,19 +1140,23 @@ void TstZeitOnlineFrame::prueflisteComesBackWhenCaptureReopens()
 
 void TstZeitOnlineFrame::boxesLeftStandingHoldUpNoTiming_data()
 {
-    QTest::addColumn<double>("pcTime"); // the PC's time of day, in seconds
+    QTest::addColumn<double>("pcTime"); // the PC's time of day at the first lines, in seconds
     QTest::addColumn<double>("pace");   // seconds of the capture's steady clock per real second
-    QTest::addColumn<QByteArray>("later");
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("later"); // the PC's clock 30 s on
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("warning");
+    // Three starts that agree on the clocks' offset.
+    const QByteArray twoStarts = TestLine('S', 12, 10, 0, 0) + TestLine('S', 77, 10, 0, 0.05);
     const QByteArray finishAndNext = TestLine('Z', 12, 10, 1, 1.23) + TestLine('S', 13, 10, 0, 30);
-    QTest::newRow("PC clock may not be set") << 36001.0 << 1.0 << finishAndNext << "0|36000|36061.23|61.23"
+    QTest::newRow("PC clock may not be set") << 36001.0 << 1.0 << twoStarts << finishAndNext << "0|36000|36061.23|61.23"
                                              << "PC-Uhr konnte nicht";
-    QTest::newRow("device clock 10 minutes off") << 36600.0 << 1.0 << finishAndNext << "0|36000|36061.23|61.23"
-                                                 << "mehr als 5 Minuten";
+    QTest::newRow("device clock 10 minutes off")
+        << 36600.0 << 1.0 << twoStarts << finishAndNext << "0|36000|36061.23|61.23"
+        << "mehr als 5 Minuten";
     // Silence past 5 s, then the maximum time of 30 s, on a clock ten times as fast.
     QTest::newRow("silent device, a runner over the maximum time")
-        << 36000.0 << 10.0 << TestLine('S', 13, 10, 0, 30) << "2|36000|NULL|NULL"
+        << 36000.0 << 10.0 << TestLine('S', 12, 10, 0, 0) << TestLine('S', 13, 10, 0, 30) << "2|36000|NULL|NULL"
         << "1 Läufer ist auf der Strecke";
 }
 
@@ -1124,6 +1166,7 @@ void TstZeitOnlineFrame::boxesLeftStandingHoldUpNoTiming()
 {
     QFETCH(double, pcTime);
     QFETCH(double, pace);
+    QFETCH(QByteArray, first);
     QFETCH(QByteArray, later);
     QFETCH(QString, stored);
     QFETCH(QString, warning);
@@ -1132,7 +1175,8 @@ void TstZeitOnlineFrame::boxesLeftStandingHoldUpNoTiming()
     QElapsedTimer real;
     real.start();
     s.steadyNow = [&] { return (5000.0 + pace * double(real.elapsed()) / 1000.0) / 86400.0; };
-    s.timeOfDay = [pcTime] { return pcTime / 86400.0; };
+    std::atomic<double> pc{pcTime};
+    s.timeOfDay = [&pc] { return pc.load() / 86400.0; };
     s.settings.TimeSilence = 5.0 / 86400;
     s.settings.TimeMaxTime = (pace > 1 ? 30.0 : 120.0) / 86400;
     rig.make(s);
@@ -1143,8 +1187,11 @@ void TstZeitOnlineFrame::boxesLeftStandingHoldUpNoTiming()
         if (!QTest::qWaitFor(done, 8000))
             heldUp = true;
     };
-    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0)));
-    QTimer::singleShot(1500, &rig.parent, [&] { rig.pty.write(later); });
+    QVERIFY(rig.pty.write(first));
+    QTimer::singleShot(1500, &rig.parent, [&] {
+        pc = pcTime + 30;
+        rig.pty.write(later);
+    });
     QTRY_VERIFY_WITH_TIMEOUT(done(), 10000);
     QVERIFY2(!heldUp, "the timing waited for a box");
     QTRY_VERIFY_WITH_TIMEOUT(rig.frame->Capture().FindRunner(13), 3000);

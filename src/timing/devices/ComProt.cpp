@@ -5,6 +5,7 @@
 
 #include <QMutexLocker>
 #include <QSerialPort>
+#include <QTime>
 
 #include <algorithm>
 #include <iterator>
@@ -260,17 +261,32 @@ QString TComProt::LinkError() const
     return m_linkError;
 }
 
-void TComProt::Post(const TZeitmeldung &report) { m_config.timeQueue->Append(TTimeQueueItem(report)); }
+TZeitmeldung TComProt::Stamped(TZeitmeldung report) const
+{
+    if (report.Empfangen == 0)
+        report.Empfangen = m_lineReceived;
+    return report;
+}
+
+void TComProt::Stamp(std::vector<TTimeQueueItem> &items) const
+{
+    for (TTimeQueueItem &item : items)
+        if (auto *m = std::get_if<TZeitmeldung>(&item))
+            *m = Stamped(*m);
+}
+
+void TComProt::Post(const TZeitmeldung &report) { m_config.timeQueue->Append(TTimeQueueItem(Stamped(report))); }
 
 void TComProt::Post(const TClassementSatz &record) { m_config.timeQueue->Append(TTimeQueueItem(record)); }
 
 void TComProt::PostPair(const TZeitmeldung &first, const TZeitmeldung &second)
 {
-    m_config.timeQueue->Append(std::vector<TTimeQueueItem>{first, second});
+    m_config.timeQueue->Append(std::vector<TTimeQueueItem>{Stamped(first), Stamped(second)});
 }
 
 void TComProt::PostAll(std::vector<TTimeQueueItem> items)
 {
+    Stamp(items);
     if (!items.empty())
         m_config.timeQueue->Append(std::move(items));
 }
@@ -295,7 +311,9 @@ TTimeQueueItem PostTimeItem(int startNr, int run, double time, bool isStart)
 
 void TComProt::PostTime(int startNr, int run, double time, bool isStart)
 {
-    m_config.timeQueue->Append(PostTimeItem(startNr, run, time, isStart));
+    std::vector<TTimeQueueItem> items{PostTimeItem(startNr, run, time, isStart)};
+    Stamp(items);
+    m_config.timeQueue->Append(std::move(items));
 }
 
 void TComProt::LogBadLine(const QByteArray &line, const QString &reason) const
@@ -430,6 +448,9 @@ void TComProt::run()
     TLineAssembler assembler([this](uchar b, const QByteArray &current) { return ClassifyByte(b, current); },
                              m_config.receiveTimeout, TDeviceClock::now());
     const auto handler = [this, &assembler](QByteArray &l) {
+        // Read now, however late the window gets to it: what the clock is compared with.
+        m_lineReceived =
+            m_config.timeOfDay ? m_config.timeOfDay() : QTime::currentTime().msecsSinceStartOfDay() / 86400000.0;
         m_lastLine = assembler.LastLine();
         ++m_lines;
         HandleLine(l);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -31,8 +32,14 @@ struct TZeitmeldung {
     quint8 Kind = Zeit;
     quint8 Channel = Start;
     double Time = 0; // time of day as a fraction of a day; 0 for reports without a time
+    // The PC's time of day when the driver read the line, set by the driver base; 0: unknown. Not
+    // part of what the device said, so reports compare without it.
+    double Empfangen = 0;
 
-    bool operator==(const TZeitmeldung &) const = default;
+    bool operator==(const TZeitmeldung &o) const
+    {
+        return StartNr == o.StartNr && Kind == o.Kind && Channel == o.Channel && Time == o.Time;
+    }
 };
 
 // How the run of a stored result is known.
@@ -114,6 +121,8 @@ struct TDriverConfig {
     std::chrono::milliseconds idlePause{50};
     // After a lost link the port is opened again this often, until the device is back.
     std::chrono::milliseconds reconnectInterval{3000};
+    // The PC's time of day, read in the driver thread for each line; empty: the machine's clock.
+    std::function<double()> timeOfDay;
 };
 
 class TComProt;
@@ -219,6 +228,9 @@ protected:
 
 private:
     void HandleLine(QByteArray &line);
+    // The reports of the line being handled carry the moment it was read.
+    TZeitmeldung Stamped(TZeitmeldung report) const;
+    void Stamp(std::vector<TTimeQueueItem> &items) const;
     void FlushSend(QSerialPort &port);
     void LoseLink(const QString &reason, const QString &detail);
     void RestoreLink();
@@ -229,6 +241,7 @@ private:
 
     TDriverConfig m_config;
     QByteArray m_lastLine;
+    double m_lineReceived = 0; // driver thread only
 
     QMutex m_outputLock;
     QByteArray m_pendingOutput;
