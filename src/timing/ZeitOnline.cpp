@@ -1024,10 +1024,7 @@ bool TZeitOnlineCapture::StoreTick()
     WriteOnCourseTable();
     TNachCommit nachher = std::move(*m_nachCommit);
     m_nachCommit.reset();
-    // A kill during the commit finds them beside the file, with their finishes: the journal takes
-    // the tick back, and the file beside still continues the table as it was.
-    if (TStreckeNachId stand = StreckenStand(before); !m_gespeichert || *m_gespeichert != stand)
-        WriteBeside(std::move(stand));
+    BesideForTheCommit(before);
     try {
         tx->Commit();
     } catch (const std::exception &e) {
@@ -1136,6 +1133,7 @@ std::vector<TLaeufer> TZeitOnlineCapture::StoreFinishedAndRelease()
                     StoreRunner(r.Id);
             }
             WriteOnCourseTable();
+            BesideForTheCommit(before);
             tx.Commit();
             TNachCommit nachher = std::move(*m_nachCommit);
             m_nachCommit.reset();
@@ -1301,6 +1299,14 @@ void TZeitOnlineCapture::SaveOnCourseBeside()
         return;
     }
     OnCourseCommitted();
+}
+
+void TZeitOnlineCapture::BesideForTheCommit(const std::vector<TLaeufer> &before)
+{
+    // A kill during the commit finds them beside the file, with their finishes: the journal takes
+    // the transaction back, and the file beside still continues the table as it was.
+    if (TStreckeNachId stand = StreckenStand(before); !m_gespeichert || *m_gespeichert != stand)
+        WriteBeside(std::move(stand));
 }
 
 bool TZeitOnlineCapture::WriteBeside(TStreckeNachId stand)

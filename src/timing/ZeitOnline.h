@@ -263,6 +263,8 @@ private:
     void TakeOverRunners();
     // The file beside takes `stand`; false when it cannot be written.
     bool WriteBeside(TStreckeNachId stand);
+    // Before a commit that takes runners off the course: the file beside takes them as they were.
+    void BesideForTheCommit(const std::vector<TLaeufer> &before);
 
     TZeitOnlineUmgebung m_u;
     std::vector<TLaeufer> m_runners;
