@@ -835,7 +835,9 @@ bool TZeitOnlineCapture::StoreRunner(int id)
                        : LoadStrFmt(Msg::ZielzeitenOhneStartzeit, {int(m_ohneStart.size()), Nummern(m_ohneStart)}),
                    QStringLiteral("OhneStart"));
     }
-    if (m_u.requests)
+    if (m_nachCommit)
+        m_nachCommit->gespeichert.emplace_back(runner.Startnr, runner.Gruppe);
+    else if (m_u.requests)
         emit m_u.requests->runStored(runner.Startnr, false, runner.Gruppe);
     return true;
 }
@@ -1042,7 +1044,9 @@ void TZeitOnlineCapture::EliminateRunner(int id, int grund, bool overtime)
         DbError(QStringLiteral("Online.Disqual"), MessageOf(e));
     }
     RequestReload();
-    if (m_u.ausscheidungGeaendert)
+    if (m_nachCommit)
+        m_nachCommit->ausscheidung = true;
+    else if (m_u.ausscheidungGeaendert)
         m_u.ausscheidungGeaendert();
 }
 
@@ -1116,6 +1120,7 @@ bool TZeitOnlineCapture::StoreTick()
     const std::vector<TPruefZeile> prueflisteBefore = m_pruefliste;
     const std::vector<int> erledigtBefore = m_erledigtOffen;
     const auto stornoBefore = m_stornoOffen;
+    m_nachCommit.emplace();
     WriteStornos();
     SavePruefliste();
     for (auto it = m_erledigtOffen.begin(); it != m_erledigtOffen.end();) {
@@ -1146,6 +1151,9 @@ bool TZeitOnlineCapture::StoreTick()
         }
     }
     WriteOnCourseTable();
+    TNachCommit nachher = std::move(*m_nachCommit);
+    m_nachCommit.reset();
+    BesideForTheCommit(before);
     try {
         tx->Commit();
     } catch (const std::exception &e) {
@@ -1173,9 +1181,21 @@ bool TZeitOnlineCapture::StoreTick()
         m_belegtSeit.reset();
         CloseMessage(QStringLiteral("Belegt"));
     }
+    NachCommitMelden(std::move(nachher));
     if (stored && m_u.requests)
         emit m_u.requests->runStored(lastStored, true, QString());
     return stored;
+}
+
+void TZeitOnlineCapture::NachCommitMelden(TNachCommit n)
+{
+    if (m_u.requests)
+        for (const auto &[startnr, gruppe] : n.gespeichert)
+            emit m_u.requests->runStored(startnr, false, gruppe);
+    if (n.reload)
+        RequestReload();
+    if (n.ausscheidung && m_u.ausscheidungGeaendert)
+        m_u.ausscheidungGeaendert();
 }
 
 // --- the frame's and the neighbours' calls -----------------------------------------------------
@@ -1233,6 +1253,7 @@ std::vector<TLaeufer> TZeitOnlineCapture::StoreFinishedAndRelease()
         const std::vector<TLaeufer> before = m_runners;
         try {
             TDbTransaction tx(m_u.db);
+            m_nachCommit.emplace();
             WriteStornos();
             for (const TLaeufer &r : finished) {
                 if (r.EliminatePending)
@@ -1241,10 +1262,15 @@ std::vector<TLaeufer> TZeitOnlineCapture::StoreFinishedAndRelease()
                     StoreRunner(r.Id);
             }
             WriteOnCourseTable();
+            BesideForTheCommit(before);
             tx.Commit();
+            TNachCommit nachher = std::move(*m_nachCommit);
+            m_nachCommit.reset();
             OnCourseCommitted();
             SaveOnCourseBeside();
+            NachCommitMelden(std::move(nachher));
         } catch (const std::exception &e) {
+            m_nachCommit.reset();
             // The file beside keeps them all, finishes too, for the next online capture of the run.
             m_tabelleNeu.reset();
             m_runners = before;
@@ -1304,11 +1330,11 @@ void TZeitOnlineCapture::DecideStoredRun(int runnerId, bool stands)
 
 // --- the runners on course in the file ---------------------------------------------------------
 
-TZeitOnlineCapture::TStreckeNachId TZeitOnlineCapture::StreckenStand() const
+TZeitOnlineCapture::TStreckeNachId TZeitOnlineCapture::StreckenStand(const std::vector<TLaeufer> &runners)
 {
     TStreckeNachId out;
-    out.reserve(m_runners.size());
-    for (const TLaeufer &r : m_runners) {
+    out.reserve(runners.size());
+    for (const TLaeufer &r : runners) {
         TStreckenEintrag e;
         e.startnr = r.Startnr;
         e.teilnehmer = r.Teilnehmer;
@@ -1386,30 +1412,8 @@ void TZeitOnlineCapture::SaveOnCourseBeside()
     }
     if (m_gespeichert && *m_gespeichert == stand)
         return;
-    const QString pfad = StreckenDatei();
-    if (!pfad.isEmpty() && !m_tabelle) {
-        try {
-            m_tabelle = ReadAufDerStrecke(m_u.db, m_u.disziplin, m_u.durchgang);
-        } catch (const std::exception &e) {
-            LogLine(QStringLiteral("Online: Läufer auf der Strecke nicht gelesen: %s"), {MessageOf(e)});
-        }
-    }
-    if (!pfad.isEmpty() && m_tabelle) {
-        QString grund;
-        if (WriteStreckenDatei(pfad,
-                               StreckenDateiText(DateiDerVerbindung(m_u.db), m_u.disziplin, m_u.durchgang, *m_tabelle,
-                                                 StreckenZeilen(stand)),
-                               &grund)) {
-            m_dateiDaneben = true;
-            m_gespeichert = std::move(stand);
-            return;
-        }
-        if (!m_dateiDanebenFehler) {
-            m_dateiDanebenFehler = true;
-            LogLine(QStringLiteral("Online: Läufer auf der Strecke nicht neben der Bewerbsdatei gespeichert (%s): %s"),
-                    {pfad, grund});
-        }
-    }
+    if (WriteBeside(std::move(stand)))
+        return;
     // Without the file beside they go to the table, with a synced commit of their own.
     try {
         TKurzesWarten kurz(m_u.db, TickWarteMs);
@@ -1424,6 +1428,43 @@ void TZeitOnlineCapture::SaveOnCourseBeside()
         return;
     }
     OnCourseCommitted();
+}
+
+void TZeitOnlineCapture::BesideForTheCommit(const std::vector<TLaeufer> &before)
+{
+    // A kill during the commit finds them beside the file, with their finishes: the journal takes
+    // the transaction back, and the file beside still continues the table as it was.
+    if (TStreckeNachId stand = StreckenStand(before); !m_gespeichert || *m_gespeichert != stand)
+        WriteBeside(std::move(stand));
+}
+
+bool TZeitOnlineCapture::WriteBeside(TStreckeNachId stand)
+{
+    const QString pfad = StreckenDatei();
+    if (!pfad.isEmpty() && !m_tabelle) {
+        try {
+            m_tabelle = ReadAufDerStrecke(m_u.db, m_u.disziplin, m_u.durchgang);
+        } catch (const std::exception &e) {
+            LogLine(QStringLiteral("Online: Läufer auf der Strecke nicht gelesen: %s"), {MessageOf(e)});
+        }
+    }
+    if (pfad.isEmpty() || !m_tabelle)
+        return false;
+    QString grund;
+    if (WriteStreckenDatei(pfad,
+                           StreckenDateiText(DateiDerVerbindung(m_u.db), m_u.disziplin, m_u.durchgang, *m_tabelle,
+                                             StreckenZeilen(stand)),
+                           &grund)) {
+        m_dateiDaneben = true;
+        m_gespeichert = std::move(stand);
+        return true;
+    }
+    if (!m_dateiDanebenFehler) {
+        m_dateiDanebenFehler = true;
+        LogLine(QStringLiteral("Online: Läufer auf der Strecke nicht neben der Bewerbsdatei gespeichert (%s): %s"),
+                {pfad, grund});
+    }
+    return false;
 }
 
 void TZeitOnlineCapture::SaveOnCourse()
@@ -1744,6 +1785,10 @@ std::optional<TLaufZeiten> TZeitOnlineCapture::TakeOffCourse(int startnr)
 
 void TZeitOnlineCapture::RequestReload()
 {
+    if (m_nachCommit) {
+        m_nachCommit->reload = true;
+        return;
+    }
     if (m_u.requests)
         emit m_u.requests->runsChanged();
 }

@@ -276,7 +276,8 @@ private:
     double DateTimeNow() const;
     // The runners by id as the file would keep them, their start still on the steady clock.
     using TStreckeNachId = std::vector<std::pair<int, TStreckenEintrag>>;
-    TStreckeNachId StreckenStand() const;
+    TStreckeNachId StreckenStand() const { return StreckenStand(m_runners); }
+    static TStreckeNachId StreckenStand(const std::vector<TLaeufer> &runners);
     // The same as rows of the table, their start on the PC's date and time.
     std::vector<TStreckenEintrag> StreckenZeilen(const TStreckeNachId &stand) const;
     // The file beside for this run; empty when the connection has no file.
@@ -292,6 +293,10 @@ private:
     // Returns the keys of those that went.
     std::vector<int> TakeOverLines(bool schreiben);
     void TakeOverRunners();
+    // The file beside takes `stand`; false when it cannot be written.
+    bool WriteBeside(TStreckeNachId stand);
+    // Before a commit that takes runners off the course: the file beside takes them as they were.
+    void BesideForTheCommit(const std::vector<TLaeufer> &before);
 
     TZeitOnlineUmgebung m_u;
     std::vector<TLaeufer> m_runners;
@@ -324,4 +329,14 @@ private:
     bool m_dateiDanebenFehler = false;                      // its failure was logged
     std::vector<int> m_erledigtOffen;                       // keys of lines dismissed while the file was locked
     std::vector<std::pair<int, TLaufZeiten>> m_stornoOffen; // finishes cancelled then, by participant
+
+    // What a transaction of stored runs tells the others waits for its commit: a run counts as
+    // stored once it is synced, and a commit that failed tells nothing.
+    struct TNachCommit {
+        std::vector<std::pair<int, QString>> gespeichert; // start number, group
+        bool reload = false;
+        bool ausscheidung = false;
+    };
+    std::optional<TNachCommit> m_nachCommit;
+    void NachCommitMelden(TNachCommit n);
 };

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSignalSpy>
 #include <QTest>
@@ -148,6 +149,8 @@ private slots:
     void aLockedFileDefersTheWritesToATick();
     void theFileBesideCountsOnlyWhereItContinuesTheTable_data();
     void theFileBesideCountsOnlyWhereItContinuesTheTable();
+    void aRunCountsOnceItsCommitIsDone_data();
+    void aRunCountsOnceItsCommitIsDone();
     void clockDecision_data();
     void clockDecision();
     void clockFollowsAgreeingStarts_data();
@@ -912,6 +915,72 @@ void TstZeitOnline::theFileBesideCountsOnlyWhereItContinuesTheTable()
     QCOMPARE(runners.has_value(), zaehlt);
     if (zaehlt)
         QVERIFY(*runners == (std::vector<TStreckenEintrag>{a, b}));
+}
+
+// The neighbours hear of a stored run or an elimination once it is committed: a ranking reloaded
+// then, by another PC too, shows it. A tick whose commit failed tells nothing; the next one tells
+// it once.
+void TstZeitOnline::aRunCountsOnceItsCommitIsDone_data()
+{
+    QTest::addColumn<bool>("ausscheidung");
+    QTest::addColumn<bool>("ersterCommitScheitert");
+    QTest::newRow("a finish") << false << false;
+    QTest::newRow("a finish, its first commit failed") << false << true;
+    QTest::newRow("an elimination") << true << false;
+    QTest::newRow("an elimination, its first commit failed") << true << true;
+}
+
+void TstZeitOnline::aRunCountsOnceItsCommitIsDone()
+{
+    QFETCH(bool, ausscheidung);
+    QFETCH(bool, ersterCommitScheitert);
+    Rig rig;
+    int dialog = 0;
+    // The eliminations dialog is told through the environment.
+    TZeitOnlineUmgebung u = rig.c->Umgebung();
+    u.ausscheidungGeaendert = [&dialog] { ++dialog; };
+    rig.c = std::make_unique<TZeitOnlineCapture>(std::move(u));
+    const QString andere = QStringLiteral("anderer PC");
+    auto weg = qScopeGuard([&] { QSqlDatabase::removeDatabase(andere); });
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), andere);
+    other.setDatabaseName(rig.f.datei);
+    QVERIFY(other.open());
+    // What a listener finds in the file when it is told.
+    QStringList gehoert;
+    const auto hoeren = [&] {
+        QSqlQuery q(other);
+        QVERIFY(q.exec(QStringLiteral("SELECT ergcode FROM tblZeit WHERE teilnehmer=7")));
+        gehoert << (DbInTransaction(rig.f.db()) ? QStringLiteral("in transaction")
+                        : q.next()              ? QStringLiteral("ergcode ") + q.value(0).toString()
+                                                : QStringLiteral("none"));
+    };
+    connect(&rig.requests, &TZeitCaptureRequests::runStored, this, hoeren);
+    connect(&rig.requests, &TZeitCaptureRequests::runsChanged, this, hoeren);
+    if (ersterCommitScheitert) {
+        rig.f.exec(QStringLiteral("CREATE TABLE pruef_eltern (id INTEGER PRIMARY KEY)"));
+        rig.f.exec(QStringLiteral("CREATE TABLE pruef_kind (eltern INTEGER REFERENCES pruef_eltern(id) DEFERRABLE "
+                                  "INITIALLY DEFERRED)"));
+        rig.f.exec(QStringLiteral("CREATE TRIGGER pruef AFTER INSERT ON tblZeit BEGIN INSERT INTO pruef_kind VALUES "
+                                  "(99); END"));
+    }
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    if (ausscheidung)
+        rig.report(meldung(12, TZeitmeldung::Ziel, 0, TZeitmeldung::Disqualifiziert));
+    else
+        rig.report(meldung(12, TZeitmeldung::Ziel, tod(10, 1, 0)));
+    if (ersterCommitScheitert) {
+        QVERIFY(!rig.c->StoreTick());
+        QCOMPARE(rig.onCourse(), QStringLiteral("12"));
+        QCOMPARE(gehoert, QStringList());
+        QCOMPARE(dialog, 0);
+        rig.f.exec(QStringLiteral("DROP TRIGGER pruef"));
+    }
+    rig.c->StoreTick();
+    QCOMPARE(rig.onCourse(), QString());
+    const QString ergcode = QStringLiteral("ergcode %1").arg(ausscheidung ? 3 : 0);
+    // A stored run: the runner, then the tick; an elimination: one reload.
+    QCOMPARE(gehoert, (ausscheidung ? QStringList{ergcode} : QStringList{ergcode, ergcode}));
+    QCOMPARE(dialog, ausscheidung ? 1 : 0);
 }
 
 void TstZeitOnline::clockDecision_data()

@@ -8,6 +8,7 @@
 #include "../registration/TeilnehmerFixture.h"
 #include "timing/AufDerStrecke.h"
 
+#include <QFile>
 #include <QListWidget>
 #include <QProcess>
 #include <QTest>
@@ -53,10 +54,10 @@ std::optional<std::map<int, qint64>> OnCourseInFile(const TTeilnehmerFixture &f)
 struct KillChild {
     QProcess process;
 
-    KillChild(const TTeilnehmerFixture &f, const PtyFixture &pty, const QString &log)
+    KillChild(const TTeilnehmerFixture &f, const PtyFixture &pty, const QString &log, int syncMs = 0)
     {
         process.setProgram(QStringLiteral(ZEITONLINE_KILLCHILD));
-        process.setArguments({f.datei, pty.portName(), f.dir.file(log)});
+        process.setArguments({f.datei, pty.portName(), f.dir.file(log), QString::number(syncMs)});
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(env);
@@ -86,6 +87,7 @@ private slots:
     void prueflisteSurvivesAKill();
     void aKillBetweenTicksLosesOnlyTheLastSecond();
     void aStartAloneSurvivesAKill();
+    void aKillDuringTheCommitLosesNoFinish();
 };
 
 void TstZeitOnlineKill::everyCommittedRunSurvivesAKill()
@@ -290,6 +292,56 @@ void TstZeitOnlineKill::aStartAloneSurvivesAKill()
     QCOMPARE(ValidRuns(f)->at(101), qint64(6150));
     // Stored, he left the course: nothing beside the file brings him back.
     QTRY_VERIFY_WITH_TIMEOUT(OnCourseInFile(f) && OnCourseInFile(f)->empty(), 5000);
+}
+
+// On a medium whose syncs take 300 ms the commit of a finish lasts most of a second; the child is
+// killed within it. Afterwards the run is stored, or the runner is on course with his finish and
+// a restart stores it without the device sending it again; once either way.
+void TstZeitOnlineKill::aKillDuringTheCommitLosesNoFinish()
+{
+    TTeilnehmerFixture f(2);
+    for (int i = 1; i <= 2; ++i)
+        f.add(100 + i, QStringLiteral("Läufer %1").arg(i), QStringLiteral("Test"), i);
+    PtyFixture pty;
+    QVERIFY(pty.isValid());
+    const auto imZiel = [&f](int startnr) -> std::optional<bool> {
+        try {
+            for (const TStreckenEintrag &e : ReadStreckenStand(f.db(), 0, 1).runners)
+                if (e.startnr == startnr)
+                    return e.zeiten.ziel > 0;
+            return std::nullopt;
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    };
+    {
+        KillChild child(f, pty, QStringLiteral("LOGS/child.txt"), 300);
+        QVERIFY2(child.ready(), child.process.readAllStandardError().constData());
+        QVERIFY(pty.write(TestLine('S', 1, 10, 0, 0) + TestLine('S', 2, 10, 0, 30)));
+        QTRY_VERIFY_WITH_TIMEOUT(OnCourseInFile(f) && OnCourseInFile(f)->size() == 2, 5000);
+        // The journal lives from the tick's first write to the end of its commit.
+        const QString journal = f.datei + QStringLiteral("-journal");
+        QVERIFY(!QFile::exists(journal));
+        QVERIFY(pty.write(TestLine('Z', 1, 10, 1, 1.5)));
+        QVERIFY(QTest::qWaitFor([&journal] { return QFile::exists(journal); }, 5000));
+        QTest::qWait(100);
+        QCOMPARE(::kill(pid_t(child.process.processId()), SIGKILL), 0);
+        QVERIFY(child.process.waitForFinished(5000));
+    }
+    QCOMPARE(f.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    const auto runs = ValidRuns(f);
+    QVERIFY(runs);
+    if (!runs->count(101))
+        QCOMPARE(imZiel(1), std::optional<bool>(true));
+    QCOMPARE(imZiel(2), std::optional<bool>(false));
+
+    KillChild second(f, pty, QStringLiteral("LOGS/child2.txt"));
+    QVERIFY2(second.ready(), second.process.readAllStandardError().constData());
+    QTRY_VERIFY_WITH_TIMEOUT(ValidRuns(f) && ValidRuns(f)->count(101), 15000);
+    QCOMPARE(ValidRuns(f)->at(101), qint64(6150));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(OnCourseInFile(f) && OnCourseInFile(f)->size() == 1, 5000);
+    QCOMPARE(OnCourseInFile(f)->count(2), size_t(1));
 }
 
 QTEST_MAIN(TstZeitOnlineKill)
