@@ -520,6 +520,40 @@ std::chrono::microseconds SyncDelay()
     return std::chrono::milliseconds(ms > 0 ? ms : 20);
 }
 
+// Online capture of run 1 on a disk whose syncs are slow. The disk comes first, so that the
+// file's connection goes through the shim and is closed before it goes; the field is built before
+// the syncs slow down. The benchmark ticks the frame itself, each tick timed alone.
+struct TSlowFrame {
+    TSlowSyncVfs disk;
+    std::unique_ptr<TTeilnehmerFixture> f;
+    PtyFixture pty;
+    TDeviceTypeList types;
+    TZeitCaptureRequests requests;
+    QWidget parent;
+    std::unique_ptr<TFrameZeitOnline> frame;
+
+    explicit TSlowFrame(int field)
+    {
+        if (disk.isValid())
+            f = Field(field);
+    }
+    void Start(std::chrono::microseconds delay)
+    {
+        disk.setDelay(delay);
+        AddTestDevice(types);
+        TZeitCaptureKontext k;
+        k.bewerb = f->bewerb.get();
+        k.disziplin = 0;
+        k.durchgang = 1;
+        k.requests = &requests;
+        TZeitOnlineStart start = TestStart(types, pty.portName(), f->db());
+        start.settings.TimeMaxTime = 0;
+        frame = std::make_unique<TFrameZeitOnline>(&parent, k, start);
+        frame->Timer1->stop();
+        frame->Timer2->stop();
+    }
+};
+
 // The syncs of the file on the slow disk, per runner timed, and the delay of each.
 struct {
     int runners = 0, drainSyncs = 0, storeSyncs = 0;
@@ -529,31 +563,17 @@ struct {
 void BM_SlowDisk(benchmark::State &state)
 {
     const int field = int(state.range(0));
-    // First, so that the file's connection goes through the shim, and is closed before it goes.
-    TSlowSyncVfs disk;
-    if (!disk.isValid()) {
+    TSlowFrame rig(field);
+    if (!rig.disk.isValid()) {
         state.SkipWithError("the slow disk does not register");
         return;
     }
-    auto f = Field(field);
-    disk.setDelay(SyncDelay());
+    rig.Start(SyncDelay());
     SlowDisk.delayMs = double(SyncDelay().count()) / 1000.0;
-    PtyFixture pty;
-    TDeviceTypeList types;
-    AddTestDevice(types);
-    TZeitCaptureRequests requests;
-    TZeitCaptureKontext k;
-    k.bewerb = f->bewerb.get();
-    k.disziplin = 0;
-    k.durchgang = 1;
-    k.requests = &requests;
-    TZeitOnlineStart start = TestStart(types, pty.portName(), f->db());
-    start.settings.TimeMaxTime = 0;
-    QWidget parent;
-    auto frame = std::make_unique<TFrameZeitOnline>(&parent, k, start);
-    // The benchmark ticks, each tick timed alone.
-    frame->Timer1->stop();
-    frame->Timer2->stop();
+    TSlowSyncVfs &disk = rig.disk;
+    auto &f = rig.f;
+    PtyFixture &pty = rig.pty;
+    TFrameZeitOnline *frame = rig.frame.get();
     const TZeitOnlineCapture &c = frame->Capture();
     const auto line = [](char channel, int nr, double dayFraction) {
         const qint64 tenThousandths = qRound64(dayFraction * 86400 * 10000);
@@ -649,29 +669,17 @@ std::chrono::microseconds SlowRaceSync()
 void BM_SlowMediumRace(benchmark::State &state)
 {
     const int runners = int(state.range(0));
-    TSlowSyncVfs disk;
-    if (!disk.isValid()) {
+    TSlowFrame rig(runners);
+    if (!rig.disk.isValid()) {
         state.SkipWithError("the slow disk does not register");
         return;
     }
-    auto f = Field(runners);
-    disk.setDelay(SlowRaceSync());
+    rig.Start(SlowRaceSync());
     SlowRace.delayMs = double(SlowRaceSync().count()) / 1000.0;
-    PtyFixture pty;
-    TDeviceTypeList types;
-    AddTestDevice(types);
-    TZeitCaptureRequests requests;
-    TZeitCaptureKontext k;
-    k.bewerb = f->bewerb.get();
-    k.disziplin = 0;
-    k.durchgang = 1;
-    k.requests = &requests;
-    TZeitOnlineStart start = TestStart(types, pty.portName(), f->db());
-    start.settings.TimeMaxTime = 0;
-    QWidget parent;
-    auto frame = std::make_unique<TFrameZeitOnline>(&parent, k, start);
-    frame->Timer1->stop();
-    frame->Timer2->stop();
+    TSlowSyncVfs &disk = rig.disk;
+    auto &f = rig.f;
+    PtyFixture &pty = rig.pty;
+    TFrameZeitOnline *frame = rig.frame.get();
     const TZeitOnlineCapture &c = frame->Capture();
     struct Impuls {
         int second;
