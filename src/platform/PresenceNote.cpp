@@ -1,11 +1,12 @@
 #include "platform/PresenceNote.h"
 
+#include "platform/SafeFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <QTimeZone>
 
@@ -270,9 +271,9 @@ TPresenceNote::~TPresenceNote() { Remove(); }
 
 bool TPresenceNote::Write()
 {
-    QSaveFile f(m_note);
-    const QByteArray text = PresenceText(m_self);
-    m_written = f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit();
+    // Rewritten every minute beside the file: a sync each time would hold the window on a slow
+    // medium, and a note lost with the power is stale anyway.
+    m_written = WriteFileUnsynced(m_note, PresenceText(m_self));
     m_mediumNow = m_written ? ModifiedUtc(m_note) : QDateTime();
     m_others = NotesBeside(m_file, m_note, m_mediumNow);
     if (!m_refresh.isActive())

@@ -2,7 +2,10 @@
 
 #include "platform/IoErrorText.h"
 
+#include <QFile>
+
 #include <cerrno>
+#include <filesystem>
 
 TSafeFile::TSafeFile(const QString &path) : m_file(path) { m_file.setDirectWriteFallback(false); }
 
@@ -72,4 +75,30 @@ bool WriteFileSafely(const QString &path, QByteArrayView data, QString *error)
     if (!ok && error)
         *error = file.ErrorString();
     return ok;
+}
+
+bool WriteFileUnsynced(const QString &path, QByteArrayView data, QString *error)
+{
+    const QString neu = path + QStringLiteral(".neu");
+    QFile f(neu);
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        f.close();
+        QFile::remove(neu);
+        return false;
+    };
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(f.errorString());
+    if (f.write(data.data(), data.size()) != data.size() || !f.flush())
+        return fail(f.errorString());
+    f.close();
+    if (f.error() != QFileDevice::NoError)
+        return fail(f.errorString());
+    // Replaces the old file in one step; QFile::rename refuses an existing target.
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(neu).toStdString(), QFile::encodeName(path).toStdString(), ec);
+    if (ec)
+        return fail(QString::fromStdString(ec.message()));
+    return true;
 }

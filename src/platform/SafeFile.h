@@ -36,3 +36,7 @@ private:
 
 // path gets data as its whole new content. false with the reason (see TSafeFile::ErrorString).
 bool WriteFileSafely(const QString &path, QByteArrayView data, QString *error = nullptr);
+// The same through a temporary file and a rename, but without a sync: a reader sees the old file
+// or the new one, and a program crash keeps what was written, a power loss may not. For notes
+// rewritten often beside a file on a medium whose syncs take long. The old file stays on failure.
+bool WriteFileUnsynced(const QString &path, QByteArrayView data, QString *error = nullptr);

@@ -13,7 +13,6 @@
 
 #include <sqlite3.h>
 
-#include <filesystem>
 #include <system_error>
 
 void WriteAufDerStrecke(const QSqlDatabase &db, int disziplin, int durchgang,
@@ -131,8 +130,6 @@ QByteArray StreckenPruefsumme(QByteArrayView text)
     return QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex();
 }
 
-std::filesystem::path StreckenPfad(const QString &pfad) { return QFile::encodeName(pfad).toStdString(); }
-
 } // namespace
 
 QString DateiDerVerbindung(const QSqlDatabase &db)
@@ -187,31 +184,6 @@ std::optional<std::vector<TStreckenEintrag>> StreckenDateiRunners(QByteArrayView
     if (basis != tabelle)
         return std::nullopt;
     return runners;
-}
-
-bool WriteStreckenDatei(const QString &pfad, const QByteArray &text, QString *error)
-{
-    const QString neu = pfad + QStringLiteral(".neu");
-    QFile f(neu);
-    const auto fehler = [&](const QString &grund) {
-        if (error)
-            *error = grund;
-        f.close();
-        QFile::remove(neu);
-        return false;
-    };
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fehler(f.errorString());
-    if (f.write(text) != text.size() || !f.flush())
-        return fehler(f.errorString());
-    f.close();
-    if (f.error() != QFileDevice::NoError)
-        return fehler(f.errorString());
-    std::error_code ec;
-    std::filesystem::rename(StreckenPfad(neu), StreckenPfad(pfad), ec);
-    if (ec)
-        return fehler(QString::fromStdString(ec.message()));
-    return true;
 }
 
 bool RemoveStreckenDatei(const QString &pfad) { return !QFile::exists(pfad) || QFile::remove(pfad); }

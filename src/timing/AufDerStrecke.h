@@ -59,9 +59,6 @@ QByteArray StreckenDateiText(const QString &bewerbDatei, int disziplin, int durc
 std::optional<std::vector<TStreckenEintrag>> StreckenDateiRunners(QByteArrayView text, const QString &bewerbDatei,
                                                                   int disziplin, int durchgang,
                                                                   const std::vector<TStreckenEintrag> &tabelle);
-// Writes the file whole through a temporary file and a rename, without a sync. False with the
-// reason when it could not; the old file then stays.
-bool WriteStreckenDatei(const QString &pfad, const QByteArray &text, QString *error = nullptr);
 // False when a file there could not be removed.
 bool RemoveStreckenDatei(const QString &pfad);
 

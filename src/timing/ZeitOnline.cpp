@@ -9,6 +9,7 @@
 #include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
 #include "platform/Format.h"
+#include "platform/SafeFile.h"
 #include "platform/SystemClock.h"
 #include "platform/UserDialogs.h"
 #include "timing/Startliste.h"
@@ -1451,10 +1452,10 @@ bool TZeitOnlineCapture::WriteBeside(TStreckeNachId stand)
     if (pfad.isEmpty() || !m_tabelle)
         return false;
     QString grund;
-    if (WriteStreckenDatei(pfad,
-                           StreckenDateiText(DateiDerVerbindung(m_u.db), m_u.disziplin, m_u.durchgang, *m_tabelle,
-                                             StreckenZeilen(stand)),
-                           &grund)) {
+    if (WriteFileUnsynced(pfad,
+                          StreckenDateiText(DateiDerVerbindung(m_u.db), m_u.disziplin, m_u.durchgang, *m_tabelle,
+                                            StreckenZeilen(stand)),
+                          &grund)) {
         m_dateiDaneben = true;
         m_gespeichert = std::move(stand);
         return true;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -73,6 +74,32 @@ private Q_SLOTS:
         QVERIFY2(WriteFileSafely(path, data, &error), qPrintable(error));
         QCOMPARE(Read(path), data);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("ergebnis.xml")});
+    }
+
+    // The unsynced write of a note: whole or not at all, the old file kept on a failure, nothing
+    // left behind either way.
+    void unsyncedWriteReplacesWholeOrNotAtAll()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Rennen.db.pc1-7.lock"));
+        QVERIFY(WriteFileUnsynced(path, kOld));
+        QCOMPARE(Read(path), kOld);
+        const QByteArray data = Content(20 * 1024);
+        QString error;
+        bool ok = true, limited = false;
+        {
+            TFileSizeLimit limit(data.size() / 2);
+            limited = limit.active();
+            ok = WriteFileUnsynced(path, data, &error);
+        }
+        QVERIFY(limited);
+        QVERIFY2(!ok, "a file cut in half was reported written");
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(Read(path), kOld);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+        QVERIFY2(WriteFileUnsynced(path, data, &error), qPrintable(error));
+        QCOMPARE(Read(path), data);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
     }
 
     // The same on a disk that is really full: nothing replaced, nothing left behind, and the
