@@ -26,7 +26,8 @@
 namespace {
 
 constexpr double Sekunde = 1.0 / 86400.0;
-constexpr double Vorlauf = 0.15 * Sekunde; // the PC learns of an impulse this late
+constexpr double Vorlauf = 0.15 * Sekunde;            // the PC learns of an impulse this late
+constexpr double MeldungMaxVerspaetet = 60 * Sekunde; // a report handled later than this: a clock set
 // How long a tick waits for another PC's change to the file, and after how long a locked file is said.
 constexpr int TickWarteMs = 200;
 constexpr double BelegtHinweisNach = 5 * Sekunde;
@@ -704,14 +705,24 @@ void TZeitOnlineCapture::LaufuhrNachMeldung(TLaeufer &r, const TZeitmeldung &m, 
 {
     if (m.Kind != TZeitmeldung::Zeit || t <= 0)
         return;
+    // From when the driver read the line: a window that stalled must not shorten his clock. A lag
+    // out of bounds is a PC clock set meanwhile, not a stall.
+    double gelesen = now;
+    if (m.Empfangen > 0) {
+        double seit = TimeOfDayNow() - m.Empfangen;
+        if (seit < -0.5)
+            seit += 1.0; // past midnight
+        if (seit > 0 && seit < MeldungMaxVerspaetet)
+            gelesen = now - seit;
+    }
     if (r.Start > 0) {
         double lauf = t - r.Start;
         if (lauf < -0.5)
             lauf += 1.0; // past midnight
-        r.PcStart = now - lauf - Vorlauf;
+        r.PcStart = gelesen - lauf - Vorlauf;
     }
     if (m.Channel == TZeitmeldung::Ziel)
-        r.ZielElapsed = now - r.PcStart;
+        r.ZielElapsed = gelesen - r.PcStart;
 }
 
 // The device cancels the last finish of a number (the mass start its net time, by a cancelled

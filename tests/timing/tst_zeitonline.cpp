@@ -1060,6 +1060,12 @@ void TstZeitOnline::clockFollowsAgreeingStarts()
                  qPrintable(QString::number(rig.clockSets[0] * 86400, 'f', 3)));
     }
     QCOMPARE(rig.c->PendingMessages().join(u'/').contains(QStringLiteral("mehr als 5 Minuten")), !notice.isEmpty());
+    // His running clock counts from when the line was read, however late the window was.
+    const int numbers[] = {12, 13, 14, 5, 7, 9};
+    const int lastNr = numbers[(offsets.size() - 1) % 6];
+    const double stall = stalls.value(offsets.size() - 1);
+    QVERIFY2(std::fabs(rig.c->GetRunTime(lastNr) - sec(0.15 + stall)) < sec(0.01),
+             qPrintable(QString::number(rig.c->GetRunTime(lastNr) * 86400, 'f', 3)));
 }
 
 void TstZeitOnline::clockSetAndItsRefusal()

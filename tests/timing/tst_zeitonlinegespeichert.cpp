@@ -46,6 +46,8 @@ struct Rig {
         TZeitOnlineStart s = TestStart(types, pty.portName(), f.db());
         s.settings.TimeDevice = QStringLiteral("Alge TdC 8000/8001");
         s.steadyNow = [this] { return steady; };
+        // The PC's time of day moves with the steady clock: it reads the device's 10:00:00 at once.
+        s.timeOfDay = [this] { return (10 * 3600 + 0.15) / 86400.0 + (steady - 5000); };
         return s;
     }
     void make(int durchgang)
