@@ -307,6 +307,26 @@ bool DbBelegt(const std::exception &e)
     return db && (db->sqliteCode() == SQLITE_BUSY || db->sqliteCode() == SQLITE_LOCKED);
 }
 
+bool DbDateiFehler(const std::exception &e)
+{
+    const auto *db = dynamic_cast<const EDatabaseError *>(&e);
+    if (!db)
+        return false;
+    switch (db->sqliteCode() & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_NOMEM:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_PROTOCOL: return true;
+    default: return false;
+    }
+}
+
 void TDbTransaction::Commit()
 {
     if (!m_active)

@@ -114,6 +114,9 @@ private:
 // True when the error is another connection's lock on the file (SQLITE_BUSY, SQLITE_LOCKED): the
 // same work succeeds once the other one is done.
 bool DbBelegt(const std::exception &e);
+// True when the error is of the file or the disk, not of one row (I/O, full, corrupt, read-only,
+// locked, ...): work over many rows ends there and rolls back, no next row is tried.
+bool DbDateiFehler(const std::exception &e);
 
 // --- one statement for many rows ---------------------------------------------------------------
 

@@ -816,6 +816,8 @@ bool TZeitOnlineCapture::StoreRunner(int id)
                  FormatZeit(runner.Zwischen1, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 0, true),
                  FormatZeit(runner.Zwischen2, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 0, true),
                  FormatZeit(runner.Ziel, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 0, true)});
+        if (EndetDenTick(e))
+            throw;
         DbError(QStringLiteral("Online.Store"), MessageOf(e));
         return false;
     }
@@ -862,6 +864,8 @@ void TZeitOnlineCapture::WiederAufDerStrecke(int teilnehmer)
             try {
                 HaeltGespeichertenLauf(r, ReadZeit(m_u.db, teilnehmer, m_u.disziplin, m_u.durchgang));
             } catch (const std::exception &e) {
+                if (EndetDenTick(e))
+                    throw;
                 DbError(QStringLiteral("Online.Store"), MessageOf(e));
             }
         }
@@ -1009,6 +1013,8 @@ void TZeitOnlineCapture::EliminateRunner(int id, int grund, bool overtime)
                 return;
             }
         } catch (const std::exception &e) {
+            if (EndetDenTick(e))
+                throw;
             DbError(QStringLiteral("Online.Disqual"), MessageOf(e));
             return;
         }
@@ -1027,6 +1033,8 @@ void TZeitOnlineCapture::EliminateRunner(int id, int grund, bool overtime)
             return;
         }
     } catch (const std::exception &e) {
+        if (EndetDenTick(e))
+            throw;
         DbError(QStringLiteral("Online.Disqual"), MessageOf(e));
         return;
     }
@@ -1053,6 +1061,8 @@ void TZeitOnlineCapture::EliminateRunner(int id, int grund, bool overtime)
         else if (overtime && runner.Unterbrochen)
             NachUnterbrechungAusgeschieden(runner.Startnr, runner.Teilnehmer);
     } catch (const std::exception &e) {
+        if (EndetDenTick(e))
+            throw;
         DbError(QStringLiteral("Online.Disqual"), MessageOf(e));
     }
     RequestReload();
@@ -1085,9 +1095,16 @@ void TZeitOnlineCapture::WriteStornos()
                     r.Zeile = zeile;
             RequestReload();
         } catch (const std::exception &e) {
+            if (EndetDenTick(e))
+                throw;
             DbError(QStringLiteral("Online.Storno"), MessageOf(e));
         }
     }
+}
+
+bool TZeitOnlineCapture::EndetDenTick(const std::exception &e) const
+{
+    return m_nachCommit && (DbDateiFehler(e) || !DbInTransaction(m_u.db));
 }
 
 bool TZeitOnlineCapture::StoreTick()
@@ -1133,44 +1150,51 @@ bool TZeitOnlineCapture::StoreTick()
     const std::vector<int> erledigtBefore = m_erledigtOffen;
     const auto stornoBefore = m_stornoOffen;
     m_nachCommit.emplace();
-    WriteStornos();
-    SavePruefliste();
-    for (auto it = m_erledigtOffen.begin(); it != m_erledigtOffen.end();) {
-        try {
-            DeletePruefZeile(m_u.db, m_u.disziplin, m_u.durchgang, *it);
-            it = m_erledigtOffen.erase(it);
-        } catch (const std::exception &e) {
-            DbError(QStringLiteral("Online.Pruefen"), MessageOf(e));
-            ++it;
-        }
-    }
-    for (int id : ids) {
-        const TLaeufer *r = ById(id);
-        if (!r)
-            continue;
-        try {
-            if (r->Ziel != 0 && !r->EliminatePending) {
-                const int startnr = r->Startnr;
-                if (StoreRunner(id)) {
-                    stored = true;
-                    lastStored = startnr;
-                }
-            } else {
-                EliminateRunner(id, GrundOf(r->LastKind), !r->EliminatePending);
-            }
-        } catch (const std::exception &e) {
-            LogLine(QStringLiteral("Online: Läufer %d: %s"), {id, MessageOf(e)});
-        }
-    }
-    WriteOnCourseTable();
-    TNachCommit nachher = std::move(*m_nachCommit);
-    m_nachCommit.reset();
-    BesideForTheCommit(before);
+    TNachCommit nachher;
     try {
+        WriteStornos();
+        SavePruefliste();
+        for (auto it = m_erledigtOffen.begin(); it != m_erledigtOffen.end();) {
+            try {
+                DeletePruefZeile(m_u.db, m_u.disziplin, m_u.durchgang, *it);
+                it = m_erledigtOffen.erase(it);
+            } catch (const std::exception &e) {
+                if (EndetDenTick(e))
+                    throw;
+                DbError(QStringLiteral("Online.Pruefen"), MessageOf(e));
+                ++it;
+            }
+        }
+        for (int id : ids) {
+            const TLaeufer *r = ById(id);
+            if (!r)
+                continue;
+            try {
+                if (r->Ziel != 0 && !r->EliminatePending) {
+                    const int startnr = r->Startnr;
+                    if (StoreRunner(id)) {
+                        stored = true;
+                        lastStored = startnr;
+                    }
+                } else {
+                    EliminateRunner(id, GrundOf(r->LastKind), !r->EliminatePending);
+                }
+            } catch (const std::exception &e) {
+                // One runner's bad row; the file's or the disk's error ends the tick.
+                if (EndetDenTick(e))
+                    throw;
+                LogLine(QStringLiteral("Online: Läufer %d: %s"), {id, MessageOf(e)});
+            }
+        }
+        WriteOnCourseTable();
+        nachher = std::move(*m_nachCommit);
+        m_nachCommit.reset();
+        BesideForTheCommit(before);
         tx->Commit();
     } catch (const std::exception &e) {
         // Nothing of the tick is in the file: the runners stay on course for the next one.
         tx.reset();
+        m_nachCommit.reset();
         m_runners = before;
         m_tabelleNeu.reset();
         // Its lines are not in the file either; the next tick brings them again.
@@ -1681,6 +1705,8 @@ void TZeitOnlineCapture::SavePruefliste()
         try {
             AddPruefZeile(m_u.db, m_u.disziplin, m_u.durchgang, z);
         } catch (const std::exception &e) {
+            if (EndetDenTick(e))
+                throw; // the tick's transaction rolls back
             if (!DbBelegt(e))
                 DbError(QStringLiteral("Online.Pruefen"), MessageOf(e));
             return;

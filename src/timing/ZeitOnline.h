@@ -253,6 +253,9 @@ private:
     void CancelStoredFinish(TLaeufer &r);
     // Those the file was locked for, in the caller's transaction.
     void WriteStornos();
+    // Inside a commit of the tick's or the stop's: the error is not of one row, or it left the
+    // transaction; it ends the work, which rolls back.
+    bool EndetDenTick(const std::exception &e) const;
     // empfangen: the PC's time of day when the start's line was read; 0: now.
     void MaybeSetClock(double start, double empfangen);
     void DbError(const QString &tag, const QString &message);

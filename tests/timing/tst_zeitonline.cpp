@@ -151,6 +151,7 @@ private slots:
     void theFileBesideCountsOnlyWhereItContinuesTheTable();
     void aRunCountsOnceItsCommitIsDone_data();
     void aRunCountsOnceItsCommitIsDone();
+    void anErrorThatEndsTheTransactionEndsTheTick();
     void clockDecision_data();
     void clockDecision();
     void clockFollowsAgreeingStarts_data();
@@ -928,6 +929,29 @@ void TstZeitOnline::aRunCountsOnceItsCommitIsDone_data()
     QTest::newRow("a finish, its first commit failed") << false << true;
     QTest::newRow("an elimination") << true << false;
     QTest::newRow("an elimination, its first commit failed") << true << true;
+}
+
+// A runner's row whose error takes the transaction with it ends the tick: the runner after him is
+// not written on his own outside it, both stay on course, and the next tick stores both.
+void TstZeitOnline::anErrorThatEndsTheTransactionEndsTheTick()
+{
+    Rig rig;
+    rig.f.exec(QStringLiteral("CREATE TRIGGER weg BEFORE INSERT ON tblZeit WHEN NEW.teilnehmer=7 BEGIN "
+                              "SELECT RAISE(ROLLBACK, 'weg'); END"));
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    rig.report(meldung(13, TZeitmeldung::Start, tod(10, 0, 10)));
+    rig.report(meldung(12, TZeitmeldung::Ziel, tod(10, 1, 0)));
+    rig.report(meldung(13, TZeitmeldung::Ziel, tod(10, 1, 10)));
+    QVERIFY(!rig.c->StoreTick());
+    QVERIFY(!DbInTransaction(rig.f.db()));
+    QCOMPARE(rig.row(7), QStringLiteral("none"));
+    QCOMPARE(rig.row(8), QStringLiteral("none"));
+    QCOMPARE(rig.onCourse(), QStringLiteral("12 13"));
+    rig.f.exec(QStringLiteral("DROP TRIGGER weg"));
+    QVERIFY(rig.c->StoreTick());
+    QCOMPARE(rig.row(7), QStringLiteral("0|36000|36060|60"));
+    QCOMPARE(rig.row(8), QStringLiteral("0|36010|36070|60"));
+    QCOMPARE(rig.onCourse(), QString());
 }
 
 void TstZeitOnline::aRunCountsOnceItsCommitIsDone()
