@@ -708,13 +708,9 @@ void TZeitOnlineCapture::LaufuhrNachMeldung(TLaeufer &r, const TZeitmeldung &m, 
     // From when the driver read the line: a window that stalled must not shorten his clock. A lag
     // out of bounds is a PC clock set meanwhile, not a stall.
     double gelesen = now;
-    if (m.Empfangen > 0) {
-        double seit = TimeOfDayNow() - m.Empfangen;
-        if (seit < -0.5)
-            seit += 1.0; // past midnight
-        if (seit > 0 && seit < MeldungMaxVerspaetet)
-            gelesen = now - seit;
-    }
+    if (m.Empfangen > 0)
+        if (const auto seit = LaufzeitUngeschnitten(m.Empfangen, TimeOfDayNow()); seit && *seit < MeldungMaxVerspaetet)
+            gelesen = now - *seit;
     if (r.Start > 0) {
         double lauf = t - r.Start;
         if (lauf < -0.5)
