@@ -656,7 +656,7 @@ void BM_SlowDisk(benchmark::State &state)
 // start, one impulse in a second at most. Each second with an impulse the window drains it from
 // the pseudo-terminal and runs its store tick; that is the window's block for the impulse.
 struct {
-    int impulses = 0, withoutRun = 0, blocksOverASecond = 0, syncsWithoutRun = 0;
+    int impulses = 0, withoutRun = 0, blocksOverASecond = 0, blocksOverAFifth = 0, syncsWithoutRun = 0;
     double delayMs = 0, raceMs = 0, frozenMs = 0, floorMs = 0;
 } SlowRace;
 
@@ -712,9 +712,17 @@ void BM_SlowMediumRace(benchmark::State &state)
                 if (!arrived(m))
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
+            // The timer's store tick, as the window runs it; the drain ticks end its commit.
             const auto t0 = std::chrono::steady_clock::now();
-            frame->StoreTick();
+            frame->StoreTickImTakt();
             block += Ms(t0, std::chrono::steady_clock::now());
+            limit.restart();
+            while (c.CommitLaeuft() && limit.elapsed() < 10000) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const auto a = std::chrono::steady_clock::now();
+                frame->DrainTick();
+                block += Ms(a, std::chrono::steady_clock::now());
+            }
             if (!arrived(m) && m.channel != 'Z') {
                 state.SkipWithError("an impulse was not applied");
                 return;
@@ -722,6 +730,7 @@ void BM_SlowMediumRace(benchmark::State &state)
             ++SlowRace.impulses;
             SlowRace.frozenMs += block;
             SlowRace.blocksOverASecond += block > 1000 ? 1 : 0;
+            SlowRace.blocksOverAFifth += block > 200 ? 1 : 0;
             if (m.channel == 'Z') {
                 finish.push_back(block);
                 // Floor: the stored run's own synced commit, the one wait a run must have.
@@ -795,7 +804,8 @@ int main(int argc, char **argv)
         {"slow_commit", "slow disk: bare commit of one row on the same disk", "none, the disk's own"},
         {"race_free", "slow medium race: the window's block for a start or a split (drain and its tick)",
          "max under 200 ms"},
-        {"race_finish", "slow medium race: the window's block for a finish (its run stored)", "near its floor"},
+        {"race_finish", "slow medium race: the window's block for a finish (its run stored beside it)",
+         "max under 200 ms, far below its floor"},
         {"race_floor", "  its floor: the bare synced commit of one row on the same medium", "none, the medium's own"},
     };
     const auto all = [](const std::string &key) {
@@ -826,10 +836,12 @@ int main(int argc, char **argv)
                         double(SlowDisk.storeSyncs) / SlowDisk.runners);
         if (SlowRace.impulses > 0 && field == kFieldSizes.front() && SlowRace.raceMs > 0)
             std::printf("  slow medium race, each sync %.0f ms: %d impulses, %.2f main-file syncs per start or "
-                        "split, %d blocks over a second; window frozen %.1f %% of the race (floor %.1f %%)\n",
+                        "split, %d blocks over a second, %d over 0.2 s; window frozen %.1f %% of the race (floor "
+                        "%.1f %%)\n",
                         SlowRace.delayMs, SlowRace.impulses,
                         double(SlowRace.syncsWithoutRun) / std::max(1, SlowRace.withoutRun), SlowRace.blocksOverASecond,
-                        100.0 * SlowRace.frozenMs / SlowRace.raceMs, 100.0 * SlowRace.floorMs / SlowRace.raceMs);
+                        SlowRace.blocksOverAFifth, 100.0 * SlowRace.frozenMs / SlowRace.raceMs,
+                        100.0 * SlowRace.floorMs / SlowRace.raceMs);
         std::printf("Against the floors of the same run, all repetitions:\n");
         for (const auto &[key, floor, what] :
              {std::tuple{"store", "store_floor", "store tick"},

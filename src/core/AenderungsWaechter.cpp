@@ -9,7 +9,7 @@
 
 TAenderungsWaechter::TAenderungsWaechter(const QString &connectionName, int busyTimeoutMs, int intervalMs,
                                          QObject *parent)
-    : QObject(parent), m_connection(connectionName), m_busyTimeout(busyTimeoutMs)
+    : QObject(parent), m_connection(connectionName), m_heim(connectionName), m_busyTimeout(busyTimeoutMs)
 {
     if (intervalMs > 0) {
         m_timer = new QTimer(this);
@@ -25,6 +25,8 @@ TAenderungsWaechter::TLesung TAenderungsWaechter::Lies(qint64 &version) const
 {
     if (!QSqlDatabase::contains(m_connection))
         return TLesung::Zu;
+    if (m_belegt && m_belegt())
+        return TLesung::Belegt;
     sqlite3 *h = SqliteCollation::Handle(QSqlDatabase::database(m_connection, false));
     if (!h)
         return TLesung::Zu;
@@ -53,7 +55,7 @@ bool TAenderungsWaechter::CheckNow()
     case TLesung::Belegt: return false;
     case TLesung::Gelesen: break;
     }
-    const bool first = m_version < 0;
+    const bool first = m_version == -1;
     const bool changed = !first && version != m_version;
     m_version = version;
     if (!changed)
@@ -68,4 +70,33 @@ void TAenderungsWaechter::Neu()
     m_version = -1;
     CheckNow();
     m_recordStand = m_stand;
+}
+
+void TAenderungsWaechter::Wechsel(const QString &connectionName, std::function<bool()> belegt)
+{
+    // A commit after the new one's version is seen through it, one before through the last look.
+    const QString alt = m_connection;
+    std::function<bool()> altBelegt = std::move(m_belegt);
+    m_connection = connectionName;
+    m_belegt = belegt;
+    qint64 version = 0;
+    const bool gelesen = Lies(version) == TLesung::Gelesen;
+    m_connection = alt;
+    m_belegt = std::move(altBelegt);
+    CheckNow();
+    m_connection = connectionName;
+    m_belegt = std::move(belegt);
+    // Unread, the first look through it tells a change: one too many rather than one missed.
+    m_version = gelesen ? version : -2;
+}
+
+void TAenderungsWaechter::Beobachte(const QString &connectionName, std::function<bool()> belegt)
+{
+    Wechsel(connectionName, std::move(belegt));
+}
+
+void TAenderungsWaechter::Zurueck()
+{
+    if (m_connection != m_heim)
+        Wechsel(m_heim, {});
 }

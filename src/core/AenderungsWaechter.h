@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QTimer;
 
 class TAenderungsWaechter : public QObject {
@@ -25,6 +27,11 @@ public:
     bool CheckNow();
     // The connection was opened anew: what it reads now is the starting point.
     void Neu();
+    // Watches through another connection to the same file until Zurueck(): one of this program's
+    // own (online capture's), whose commits are then never taken for another PC's. While
+    // `belegt` says so the connection is not looked at. No commit between the two is missed.
+    void Beobachte(const QString &connectionName, std::function<bool()> belegt);
+    void Zurueck();
 
     // The open competition's record (TBewerb) is behind the file: a change elsewhere was seen
     // since RecordRead() was last called (CheckNow() first for one not yet seen).
@@ -38,10 +45,15 @@ private:
     enum class TLesung { Gelesen, Belegt, Zu };
     TLesung Lies(qint64 &version) const;
 
+    // Switches to `connectionName`: its version first, then a last look through the one watched.
+    void Wechsel(const QString &connectionName, std::function<bool()> belegt);
+
     QString m_connection;
+    const QString m_heim; // the connection the watcher was made for
+    std::function<bool()> m_belegt;
     int m_busyTimeout = 0;
     QTimer *m_timer = nullptr;
-    qint64 m_version = -1; // -1: not read since the connection opened
+    qint64 m_version = -1; // -1: not read since the connection opened; -2: the next look tells a change
     quint64 m_stand = 0;   // changes seen since the watcher began
     quint64 m_recordStand = 0;
 };

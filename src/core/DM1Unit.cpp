@@ -336,8 +336,47 @@ void TDbTransaction::Commit()
     m_active = false;
 }
 
+void TDbTransaction::BeginCommit()
+{
+    if (!m_active)
+        throw EDatabaseError(LoadStr(Msg::KeineOffeneTransaktion));
+    sqlite3 *h = SqliteCollation::Handle(m_db);
+    if (!m_savepoint.isEmpty() || !h) {
+        Commit();
+        return;
+    }
+    m_commit = std::async(std::launch::async, [h] {
+        TCommitErgebnis r;
+        r.code = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        if (r.code != SQLITE_OK)
+            r.text = QString::fromUtf8(sqlite3_errmsg(h));
+        return r;
+    });
+}
+
+bool TDbTransaction::CommitDone(std::chrono::milliseconds warten) const
+{
+    return !m_commit.valid() || m_commit.wait_for(warten) == std::future_status::ready;
+}
+
+void TDbTransaction::EndCommit()
+{
+    if (!m_commit.valid())
+        return;
+    const TCommitErgebnis r = m_commit.get();
+    if (r.code != SQLITE_OK) {
+        const QString moved = (r.code & 0xff) == SQLITE_READONLY ? MovedFileOf(m_db.driver()) : QString();
+        if (!moved.isEmpty())
+            throw EDatabaseError(LoadStrFmt(Msg::BewerbsdateiVerschoben, {moved}), r.code & 0xff);
+        throw EDatabaseError(SqliteErrorText(r.code & 0xff, r.text), r.code & 0xff);
+    }
+    m_active = false;
+}
+
 void TDbTransaction::Rollback() noexcept
 {
+    if (m_commit.valid())
+        m_commit.wait();
     if (!m_active)
         return;
     m_active = false;
@@ -490,6 +529,15 @@ TScopedDatabase::TScopedDatabase(const QString &path, bool readOnly)
 }
 
 TScopedDatabase::~TScopedDatabase() { CloseDatabaseConnection(m_name); }
+
+std::unique_ptr<TScopedDatabase> EigeneVerbindung(const QSqlDatabase &db)
+{
+    sqlite3 *h = SqliteCollation::Handle(db);
+    const char *name = h ? sqlite3_db_filename(h, "main") : nullptr;
+    if (!name || !*name || DbFileMoved(db))
+        return nullptr;
+    return std::make_unique<TScopedDatabase>(QFile::decodeName(name), sqlite3_db_readonly(h, "main") == 1);
+}
 
 // --- the data module ------------------------------------------------------------------------
 

@@ -22,7 +22,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 
@@ -81,14 +83,28 @@ public:
     TDbTransaction &operator=(const TDbTransaction &) = delete;
 
     void Commit();            // throws EDatabaseError
-    void Rollback() noexcept; // idempotent; never throws
+    void Rollback() noexcept; // idempotent; never throws; waits for a commit on its way
     bool IsNested() const { return !m_savepoint.isEmpty(); }
     bool IsActive() const { return m_active; }
 
+    // The commit on a thread of its own: a synced commit on a slow stick or share takes a second
+    // the window must not wait. Only for a connection no other code uses until EndCommit(), not
+    // even to read: Qt's driver opens it without SQLite's lock. A savepoint is released at once.
+    void BeginCommit();
+    // True once it is through, waiting for it at most `warten`.
+    bool CommitDone(std::chrono::milliseconds warten = {}) const;
+    // Waits for it; throws EDatabaseError as Commit() does, the transaction still to roll back.
+    void EndCommit();
+
 private:
+    struct TCommitErgebnis {
+        int code = 0;
+        QString text;
+    };
     QSqlDatabase m_db;
     QString m_savepoint;
     bool m_active = false;
+    std::future<TCommitErgebnis> m_commit;
 };
 
 // True while db is inside a transaction.
@@ -198,6 +214,11 @@ public:
 private:
     QString m_name;
 };
+
+// A connection of its own to the file under db, read-only when db is: work that must not share
+// db's (a commit on a thread of its own). None when db has no file on disk or it was replaced
+// under it; throws EDatabaseError when the file does not open.
+std::unique_ptr<TScopedDatabase> EigeneVerbindung(const QSqlDatabase &db);
 
 // --- the data module ------------------------------------------------------------------------
 

@@ -103,7 +103,7 @@ int NummerAusFeld(const QString &text)
 
 TZeitOnlineCapture::TZeitOnlineCapture(TZeitOnlineUmgebung umgebung) : m_u(std::move(umgebung)) { }
 
-TZeitOnlineCapture::~TZeitOnlineCapture() = default;
+TZeitOnlineCapture::~TZeitOnlineCapture() { CommitAbwarten(); }
 
 double TZeitOnlineCapture::Now() const { return m_u.steadyNow ? m_u.steadyNow() : steadyDays(); }
 
@@ -316,6 +316,7 @@ int TZeitOnlineCapture::FollowingInStartliste(int startnr) const
 
 void TZeitOnlineCapture::TakeTeilnehmerAenderungen(std::optional<std::vector<int>> startliste)
 {
+    CommitAbwarten();
     if (startliste) {
         const bool zeigerAusListe = m_lastStart != 0 && m_nextStart == FollowingInStartliste(m_lastStart);
         m_startliste = std::move(*startliste);
@@ -417,6 +418,7 @@ bool TZeitOnlineCapture::AcceptNumber(int n)
 
 bool TZeitOnlineCapture::CommitStartEdit(const QString &text)
 {
+    CommitAbwarten();
     const int n = NummerAusFeld(text);
     if (n == 0) {
         m_nextStart = 0;
@@ -450,6 +452,7 @@ bool TZeitOnlineCapture::CommitStartEdit(const QString &text)
 
 bool TZeitOnlineCapture::CommitZielEdit(const QString &text)
 {
+    CommitAbwarten();
     const int n = NummerAusFeld(text);
     if (n == 0) {
         m_nextFinish = 0;
@@ -507,6 +510,7 @@ void TZeitOnlineCapture::MaybeSetClock(double start, double empfangen)
 
 void TZeitOnlineCapture::ProcessZeitmeldung(TZeitmeldung m)
 {
+    CommitAbwarten();
     if (m.StartNr == 0 && m_u.nummernVergabe)
         m.StartNr = ChooseStartNumber(m);
     if (m.StartNr < 0)
@@ -1103,11 +1107,34 @@ bool TZeitOnlineCapture::EndetDenTick(const std::exception &e) const
     return m_nachCommit && (DbDateiFehler(e) || !DbInTransaction(m_u.db));
 }
 
-bool TZeitOnlineCapture::StoreTick()
-{
-    const double now = Now();
+struct TZeitOnlineCapture::TTickImFlug {
+    explicit TTickImFlug(const QSqlDatabase &db) : kurz(db, TickWarteMs) { }
+    // Another PC's change, or a program reading the file, may hold it for seconds: the tick asks
+    // briefly, up to its commit, and again a second later, the window free meanwhile. It stands
+    // until the commit is through: the wait is the connection's, which the commit's thread uses.
+    TKurzesWarten kurz;
+    std::optional<TDbTransaction> tx;
+    int imZiel = 0;
+    std::vector<TLaeufer> before;
+    std::vector<TPruefZeile> pruefliste;
+    std::vector<int> erledigt;
+    decltype(TZeitOnlineCapture::m_stornoOffen) storno;
+    TNachCommit nachher;
     bool stored = false;
     int lastStored = 0;
+};
+
+bool TZeitOnlineCapture::StoreTick()
+{
+    StoreTickStarten();
+    return StoreTickBeenden(BisZuEnde).value_or(false);
+}
+
+void TZeitOnlineCapture::StoreTickStarten()
+{
+    CommitAbwarten();
+    m_tickErgebnis = false;
+    const double now = Now();
     // Ids, not positions: storing and eliminating change the list.
     const auto faellig = [&](const TLaeufer &r) {
         return r.Ziel != 0 || r.EliminatePending || (m_u.timeMaxTime > 0 && now - r.PcStart >= m_u.timeMaxTime);
@@ -1121,32 +1148,28 @@ bool TZeitOnlineCapture::StoreTick()
     // Starts and splits need no synced commit: the file beside keeps them for a restart.
     if (ids.empty() && !linesOpen) {
         SaveOnCourseBeside();
-        return false;
+        return;
     }
     // One commit for the whole tick, the runners on course with it: after a reconnection or a
     // restart a score of runners comes at once, and a synced commit each would hold the window for
     // seconds. Each runner's rows are still replaced together, in a savepoint of their own.
-    const std::vector<TLaeufer> before = m_runners;
-    // Another PC's change, or a program reading the file, may hold it for seconds: the tick asks
-    // briefly, up to its commit, keeps what it has and asks again a second later, the window free
-    // meanwhile.
-    TKurzesWarten kurz(m_u.db, TickWarteMs);
-    std::optional<TDbTransaction> tx;
+    auto tick = std::make_unique<TTickImFlug>(m_u.db);
+    tick->imZiel = int(ids.size());
+    tick->before = m_runners;
+    tick->pruefliste = m_pruefliste;
+    tick->erledigt = m_erledigtOffen;
+    tick->storno = m_stornoOffen;
     try {
-        tx.emplace(m_u.db);
+        tick->tx.emplace(m_u.db);
     } catch (const std::exception &e) {
         if (DbBelegt(e))
-            DateiBelegt(int(ids.size()));
+            DateiBelegt(tick->imZiel);
         else
             DbError(QStringLiteral("Online.Store"), MessageOf(e));
         SaveOnCourseBeside();
-        return false;
+        return;
     }
-    const std::vector<TPruefZeile> prueflisteBefore = m_pruefliste;
-    const std::vector<int> erledigtBefore = m_erledigtOffen;
-    const auto stornoBefore = m_stornoOffen;
     m_nachCommit.emplace();
-    TNachCommit nachher;
     try {
         WriteStornos();
         SavePruefliste();
@@ -1169,8 +1192,8 @@ bool TZeitOnlineCapture::StoreTick()
                 if (r->Ziel != 0 && !r->EliminatePending) {
                     const int startnr = r->Startnr;
                     if (StoreRunner(id)) {
-                        stored = true;
-                        lastStored = startnr;
+                        tick->stored = true;
+                        tick->lastStored = startnr;
                     }
                 } else {
                     EliminateRunner(id, GrundOf(r->LastKind), !r->EliminatePending);
@@ -1183,28 +1206,36 @@ bool TZeitOnlineCapture::StoreTick()
             }
         }
         WriteOnCourseTable();
-        nachher = std::move(*m_nachCommit);
+        tick->nachher = std::move(*m_nachCommit);
         m_nachCommit.reset();
-        BesideForTheCommit(before);
-        tx->Commit();
-    } catch (const std::exception &e) {
-        // Nothing of the tick is in the file: the runners stay on course for the next one.
-        tx.reset();
-        m_nachCommit.reset();
-        m_runners = before;
-        m_tabelleNeu.reset();
-        // Its lines are not in the file either; the next tick brings them again.
-        m_pruefliste = prueflisteBefore;
-        m_erledigtOffen = erledigtBefore;
-        m_stornoOffen = stornoBefore;
-        ++m_pruefStand;
-        LogLine(QStringLiteral("Online: %d Läufer nicht gespeichert, sie bleiben auf der Strecke"), {int(ids.size())});
-        if (DbBelegt(e))
-            DateiBelegt(int(ids.size()));
+        BesideForTheCommit(tick->before);
+        // The capture touches its connection again only once the commit is through: every call
+        // that would waits for it (CommitAbwarten), and the frame leaves the reports queued.
+        if (m_u.eigeneVerbindung)
+            tick->tx->BeginCommit();
         else
-            DbError(QStringLiteral("Online.Store"), MessageOf(e));
-        SaveOnCourseBeside();
-        return false;
+            tick->tx->Commit();
+    } catch (const std::exception &e) {
+        TickZurueck(*tick, e);
+        return;
+    }
+    m_tick = std::move(tick);
+    if (!m_u.eigeneVerbindung)
+        StoreTickBeenden(BisZuEnde);
+}
+
+std::optional<bool> TZeitOnlineCapture::StoreTickBeenden(std::chrono::milliseconds warten)
+{
+    if (!m_tick)
+        return m_tickErgebnis;
+    if (warten != BisZuEnde && !m_tick->tx->CommitDone(warten))
+        return std::nullopt;
+    const std::unique_ptr<TTickImFlug> tick = std::move(m_tick);
+    try {
+        tick->tx->EndCommit();
+    } catch (const std::exception &e) {
+        TickZurueck(*tick, e);
+        return m_tickErgebnis;
     }
     OnCourseCommitted();
     SaveOnCourseBeside();
@@ -1213,10 +1244,38 @@ bool TZeitOnlineCapture::StoreTick()
         m_belegtSeit.reset();
         CloseMessage(QStringLiteral("Belegt"));
     }
-    NachCommitMelden(std::move(nachher));
-    if (stored && m_u.requests)
-        emit m_u.requests->runStored(lastStored, true, QString());
-    return stored;
+    NachCommitMelden(std::move(tick->nachher));
+    if (tick->stored && m_u.requests)
+        emit m_u.requests->runStored(tick->lastStored, true, QString());
+    m_tickErgebnis = tick->stored;
+    return m_tickErgebnis;
+}
+
+void TZeitOnlineCapture::CommitAbwarten()
+{
+    if (m_tick)
+        StoreTickBeenden(BisZuEnde);
+}
+
+void TZeitOnlineCapture::TickZurueck(TTickImFlug &tick, const std::exception &e)
+{
+    // Nothing of the tick is in the file: the runners stay on course for the next one.
+    tick.tx.reset();
+    m_nachCommit.reset();
+    m_runners = tick.before;
+    m_tabelleNeu.reset();
+    // Its lines are not in the file either; the next tick brings them again.
+    m_pruefliste = tick.pruefliste;
+    m_erledigtOffen = tick.erledigt;
+    m_stornoOffen = tick.storno;
+    ++m_pruefStand;
+    LogLine(QStringLiteral("Online: %d Läufer nicht gespeichert, sie bleiben auf der Strecke"), {tick.imZiel});
+    if (DbBelegt(e))
+        DateiBelegt(tick.imZiel);
+    else
+        DbError(QStringLiteral("Online.Store"), MessageOf(e));
+    SaveOnCourseBeside();
+    m_tickErgebnis = false;
 }
 
 void TZeitOnlineCapture::NachCommitMelden(TNachCommit n)
@@ -1234,12 +1293,14 @@ void TZeitOnlineCapture::NachCommitMelden(TNachCommit n)
 
 bool TZeitOnlineCapture::RemoveRunner(int startnr)
 {
+    CommitAbwarten();
     const TLaeufer *r = Find(startnr);
     return r && RemoveById(r->Id, false);
 }
 
 bool TZeitOnlineCapture::RemoveSelectedRunner(int runnerId)
 {
+    CommitAbwarten();
     const TLaeufer *r = ById(runnerId);
     if (!r)
         return false;
@@ -1250,6 +1311,7 @@ bool TZeitOnlineCapture::RemoveSelectedRunner(int runnerId)
 
 void TZeitOnlineCapture::SetRunnerTimes(int startnr, const TLaufZeiten &z)
 {
+    CommitAbwarten();
     if (TLaeufer *r = Find(startnr)) {
         r->Start = z.start;
         r->Zwischen1 = z.zwischen1;
@@ -1276,6 +1338,7 @@ int TZeitOnlineCapture::WithoutFinish() const
 
 std::vector<TLaeufer> TZeitOnlineCapture::StoreFinishedAndRelease()
 {
+    CommitAbwarten();
     std::vector<TLaeufer> finished;
     for (const TLaeufer &r : m_runners)
         if (r.Ziel != 0)
@@ -1337,6 +1400,7 @@ std::vector<const TLaeufer *> TZeitOnlineCapture::HoldingStoredRun() const
 
 void TZeitOnlineCapture::DecideStoredRun(int runnerId, bool stands)
 {
+    CommitAbwarten();
     TLaeufer *r = ById(runnerId);
     if (!r)
         return;
@@ -1501,6 +1565,7 @@ bool TZeitOnlineCapture::WriteBeside(TStreckeNachId stand)
 
 void TZeitOnlineCapture::SaveOnCourse()
 {
+    CommitAbwarten();
     if (!m_tabelleStand || *m_tabelleStand != StreckenStand()) {
         try {
             TDbTransaction tx(m_u.db);
@@ -1517,12 +1582,14 @@ void TZeitOnlineCapture::SaveOnCourse()
 
 void TZeitOnlineCapture::TakeOverFromFile()
 {
+    CommitAbwarten();
     TakeOverRunners();
     SaveOnCourse();
 }
 
 void TZeitOnlineCapture::ResumeFromFile()
 {
+    CommitAbwarten();
     // Each write a commit of its own held the window for seconds on a slow medium: a line settled
     // meanwhile, a runner not back on course, those back.
     // Asked briefly up to the commit; without the transaction the reads wait as any other.
@@ -1614,6 +1681,7 @@ void TZeitOnlineCapture::TakeOverRunners()
 
 void TZeitOnlineCapture::LinkLost()
 {
+    CommitAbwarten();
     // A finish already in ended his run before the link went.
     for (TLaeufer &r : m_runners)
         if (r.Ziel == 0)
@@ -1728,7 +1796,11 @@ QStringList TZeitOnlineCapture::Hinweise() const
     return out;
 }
 
-void TZeitOnlineCapture::TakeOverPruefliste() { TakeOverLines(true); }
+void TZeitOnlineCapture::TakeOverPruefliste()
+{
+    CommitAbwarten();
+    TakeOverLines(true);
+}
 
 std::vector<int> TZeitOnlineCapture::TakeOverLines(bool schreiben)
 {
@@ -1763,6 +1835,7 @@ std::vector<int> TZeitOnlineCapture::TakeOverLines(bool schreiben)
 
 bool TZeitOnlineCapture::DismissPruefZeile(int pos)
 {
+    CommitAbwarten();
     const auto it =
         std::find_if(m_pruefliste.begin(), m_pruefliste.end(), [pos](const TPruefZeile &z) { return z.pos == pos; });
     if (pos == 0 || it == m_pruefliste.end())
@@ -1809,6 +1882,7 @@ void TZeitOnlineCapture::ZwischenzeitVerloren(const TLaeufer &runner)
 
 std::optional<TLaufZeiten> TZeitOnlineCapture::TakeOffCourse(int startnr)
 {
+    CommitAbwarten();
     const TLaeufer *r = Find(startnr);
     if (!r)
         return std::nullopt;

@@ -18,7 +18,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,6 +39,9 @@ struct TZeitOnlineUmgebung {
     bool maySetClock = true;
     bool sendsRunTimes = false;  // a finish without start is a run time, not a time of day
     bool zwischenzeiten = false; // the competition times splits
+    // db is the capture's alone, no other code uses it: the store tick's commit runs on a thread of
+    // its own, the window free meanwhile.
+    bool eigeneVerbindung = false;
     TZeitCaptureRequests *requests = nullptr;
     TZielanzLaufzeit *zielanz = nullptr;         // null: no running-time display
     std::function<void()> ausscheidungGeaendert; // an open eliminations dialog reloads its list
@@ -121,8 +126,17 @@ public:
     // The one-second work: stores every finished runner, eliminates the reported and those over
     // the maximum time, and writes the runners on course, all in one commit (none when nothing
     // changed). A file another PC holds is waited for only briefly: what the tick could not write
-    // stays for the next one. True when a runner was stored.
+    // stays for the next one. True when a runner was stored. Waits for the commit.
     bool StoreTick();
+    // The same in two steps, the commit on its way between them when the connection is the
+    // capture's own. Until it is through the capture keeps its state: every call that would
+    // change it or use the file waits for the commit first.
+    void StoreTickStarten();
+    // Ends the tick once its commit is through, waiting for it at most `warten`: what StoreTick
+    // returns; none while the commit is still on its way.
+    static constexpr std::chrono::milliseconds BisZuEnde{-1};
+    std::optional<bool> StoreTickBeenden(std::chrono::milliseconds warten);
+    bool CommitLaeuft() const { return m_tick != nullptr; }
 
     // Shows, once, what the last reports and ticks collected (errors, warnings), each as a notice
     // that holds nothing up: the timing goes on while it stands.
@@ -342,4 +356,11 @@ private:
     };
     std::optional<TNachCommit> m_nachCommit;
     void NachCommitMelden(TNachCommit n);
+
+    // A store tick whose commit is on its way, with what it changed to put back should it fail.
+    struct TTickImFlug;
+    std::unique_ptr<TTickImFlug> m_tick;
+    bool m_tickErgebnis = false;
+    void CommitAbwarten();
+    void TickZurueck(TTickImFlug &tick, const std::exception &e);
 };

@@ -191,6 +191,15 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
 
     TZeitOnlineUmgebung u;
     u.db = m_start.db;
+    try {
+        m_eigeneDb = EigeneVerbindung(m_start.db);
+    } catch (const std::exception &e) {
+        LogLine(QStringLiteral("Online: zweite Verbindung zur Bewerbsdatei nicht geöffnet: %s"), {MessageOf(e)});
+    }
+    if (m_eigeneDb) {
+        u.db = m_eigeneDb->db();
+        u.eigeneVerbindung = true;
+    }
     u.typ = b ? b->typ : 0;
     u.disziplin = kontext.disziplin;
     u.durchgang = kontext.durchgang;
@@ -337,12 +346,17 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     connect(Timer1, &QTimer::timeout, this, &TFrameZeitOnline::DrainTick);
     Timer2 = new QTimer(this);
     Timer2->setInterval(1000);
-    connect(Timer2, &QTimer::timeout, this, &TFrameZeitOnline::StoreTick);
+    connect(Timer2, &QTimer::timeout, this, &TFrameZeitOnline::StoreTickImTakt);
     Timer1->start();
     Timer2->start();
-    if (m_start.aenderungen)
+    if (m_start.aenderungen) {
         connect(m_start.aenderungen, &TAenderungsWaechter::changedElsewhere, this,
                 &TFrameZeitOnline::FolgeFremdAenderung);
+        // The capture's own commits are no other PC's change.
+        if (m_eigeneDb)
+            m_start.aenderungen->Beobachte(m_eigeneDb->db().connectionName(),
+                                           [c = m_capture.get()] { return c->CommitLaeuft(); });
+    }
     LogLine(QStringLiteral("Online-Zeiterfassung gestartet: Disziplin %d, Durchgang %d"),
             {kontext.disziplin, kontext.durchgang});
 }
@@ -376,6 +390,8 @@ TFrameZeitOnline::~TFrameZeitOnline()
     if (!rest.empty())
         LogLine(QStringLiteral("Online-Zeiterfassung beendet, %d Läufer ohne Zielzeit bleiben auf der Strecke"),
                 {int(rest.size())});
+    if (m_start.aenderungen && m_eigeneDb)
+        m_start.aenderungen->Zurueck();
     delete lvOnline;
     delete m_model;
 }
@@ -483,6 +499,15 @@ void TFrameZeitOnline::DrainTick()
         TReentryGuard guard(m_inDrain);
         if (!guard.Entered())
             return;
+        // While a commit is on its way the capture keeps its state: the reports wait in the
+        // queue, the running clocks go on.
+        if (m_capture->CommitLaeuft()) {
+            if (!m_capture->StoreTickBeenden(std::chrono::milliseconds(0))) {
+                RefreshVisible(false);
+                return;
+            }
+            NachDemTick();
+        }
         // The driver never waits for this: the queue is taken whole and applied without its lock.
         const bool applied = ApplyQueued(std::chrono::milliseconds(250));
         if (m_driver && m_driver->LinesReceived() != m_linesSeen) {
@@ -504,7 +529,7 @@ void TFrameZeitOnline::DrainTick()
 
 void TFrameZeitOnline::FolgeFremdAenderung()
 {
-    if (m_inDrain || m_inStore || m_inCommit) {
+    if (m_inDrain || m_inStore || m_inCommit || m_capture->CommitLaeuft()) {
         m_fremdAusstehend = true;
         return;
     }
@@ -523,12 +548,22 @@ void TFrameZeitOnline::FolgeFremdAenderung()
     ShowNumbers();
 }
 
-void TFrameZeitOnline::StoreTick()
+void TFrameZeitOnline::StoreTick() { Speichern(TZeitOnlineCapture::BisZuEnde); }
+
+void TFrameZeitOnline::StoreTickImTakt() { Speichern(StoreTickWarten); }
+
+void TFrameZeitOnline::Speichern(std::chrono::milliseconds warten)
 {
     {
         TReentryGuard guard(m_inStore);
         if (!guard.Entered())
             return;
+        // The last tick's commit first; while it is on its way the next tick waits.
+        if (m_capture->CommitLaeuft()) {
+            if (!m_capture->StoreTickBeenden(warten))
+                return;
+            NachDemTick();
+        }
         // A typed number is taken after 2 s without keys, while the operator stays in the edit;
         // after the tick, as a refusal asks in a box.
         for (QLineEdit *e : {edtStart, edtZiel})
@@ -540,13 +575,21 @@ void TFrameZeitOnline::StoreTick()
             }
         if (lvOnline->hasFocus() && m_model->rowCount() > 0 && lvOnline->selectionModel()->selectedRows().isEmpty())
             lvOnline->selectRow(0);
-        m_capture->StoreTick();
-        RefreshVisible(false);
-        ShowNumbers();
-        WatchSilence();
-        ShowPruefliste();
+        m_capture->StoreTickStarten();
+        if (m_capture->StoreTickBeenden(warten))
+            NachDemTick();
     }
     ShowMessages();
+    if (m_fremdAusstehend)
+        FolgeFremdAenderung();
+}
+
+void TFrameZeitOnline::NachDemTick()
+{
+    RefreshVisible(false);
+    ShowNumbers();
+    WatchSilence();
+    ShowPruefliste();
 }
 
 void TFrameZeitOnline::ShowMessages() { m_capture->ShowMessages(); }

@@ -25,6 +25,7 @@
 class QLabel;
 class QLineEdit;
 class TAenderungsWaechter;
+class TScopedDatabase;
 class QListWidget;
 class QPushButton;
 class QTableView;
@@ -111,9 +112,12 @@ public:
     std::optional<TLaufZeiten> TakeOffCourse(int startnr) override;
     void RequestReload() override { m_capture->RequestReload(); }
 
-    // The timers' work, callable by tests.
+    // The timers' work, callable by tests. The timer's store tick waits for its commit at most
+    // StoreTickWarten, then DrainTick ends it; StoreTick() waits until it is through.
     void DrainTick();
     void StoreTick();
+    void StoreTickImTakt();
+    static constexpr std::chrono::milliseconds StoreTickWarten{50};
 
     TZeitOnlineCapture &Capture() { return *m_capture; }
     TZeitOnlineModel &Model() { return *m_model; }
@@ -158,6 +162,9 @@ private:
     void ShowMessages();
     void ShowPruefliste();
     void DismissSelected();
+    void Speichern(std::chrono::milliseconds warten);
+    // The frame's part of a tick whose commit is through.
+    void NachDemTick();
     // Another PC changed the file: the start list and the runners without participant follow,
     // never inside a tick (then after it).
     void FolgeFremdAenderung();
@@ -166,6 +173,9 @@ private:
 
     TZeitCaptureKontext m_kontext;
     TZeitOnlineStart m_start;
+    // The capture's own connection to the file, so that its commits can run beside the window;
+    // none when the file could not be opened twice (the capture then commits on m_start.db).
+    std::unique_ptr<TScopedDatabase> m_eigeneDb;
     std::unique_ptr<TZeitOnlineCapture> m_capture;
     TZeitOnlineModel *m_model = nullptr;
     std::shared_ptr<TTimeQueue> m_queue;

@@ -2,13 +2,16 @@
 // A disk whose syncs are slow, as a USB stick's are: while it lives, SQLite's default VFS is a shim
 // over the machine's that passes everything through and makes each xSync wait a fixed time
 // first. It also counts the syncs of main database files: with the rollback journal one each per
-// commit that wrote something. Only connections opened while it lives use it; they must be closed
-// before it goes. Header only.
+// commit that wrote something. A test may hold the syncs until it releases them, or have them
+// fail, to see what goes on while a commit is on its way. Only connections opened while it lives
+// use it; they must be closed before it goes. Header only.
 #include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 class TSlowSyncVfs {
@@ -57,6 +60,25 @@ public:
     // Syncs of main database files since the shim came, or since the last reset.
     int mainSyncs() const { return m_mainSyncs; }
     void resetCount() { m_mainSyncs = 0; }
+    // Syncs wait from now until release(), at most `limit` each, so that a test whose commit
+    // would wait on its own thread fails instead of hanging; syncsWaiting() tells how many do.
+    void hold(std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        const std::lock_guard lock(m_mutex);
+        m_held = true;
+        m_holdLimit = limit;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_held = false;
+        }
+        m_released.notify_all();
+    }
+    int syncsWaiting() const { return m_waiting; }
+    // Every sync fails as a pulled medium's does, until set back.
+    void setFailing(bool failing) { m_failing = failing; }
 
 private:
     // The shim's part of an open file; the real VFS's file follows it in the same block.
@@ -87,6 +109,15 @@ private:
     static int Sync(sqlite3_file *f, int flags)
     {
         auto *file = reinterpret_cast<File *>(f);
+        TSlowSyncVfs *owner = file->owner;
+        {
+            std::unique_lock lock(owner->m_mutex);
+            ++owner->m_waiting;
+            owner->m_released.wait_for(lock, owner->m_holdLimit, [owner] { return !owner->m_held; });
+            --owner->m_waiting;
+        }
+        if (owner->m_failing)
+            return SQLITE_IOERR_FSYNC;
         if (const long long us = file->owner->m_delay; us > 0)
             std::this_thread::sleep_for(std::chrono::microseconds(us));
         if (file->mainDb)
@@ -146,4 +177,10 @@ private:
     bool m_registered = false;
     std::atomic<long long> m_delay;
     std::atomic<int> m_mainSyncs{0};
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_held = false;
+    std::chrono::milliseconds m_holdLimit{0};
+    std::atomic<int> m_waiting{0};
+    std::atomic<bool> m_failing{false};
 };

@@ -71,6 +71,8 @@ struct Rig {
     {
         TZeitOnlineUmgebung u;
         u.db = f.db();
+        // Each tick's commit on its thread; the test uses the connection only between calls.
+        u.eigeneVerbindung = true;
         u.typ = 2;
         u.disziplin = 0;
         u.durchgang = durchgang;

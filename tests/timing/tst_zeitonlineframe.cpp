@@ -1,6 +1,7 @@
 // The online sub-frame end to end: device lines on a pseudo-terminal become stored runs through
 // the frame's own timers; its creation failures; the number edits; stopping; a device unplugged.
 #include "SlowSyncVfs.h"
+#include "core/AenderungsWaechter.h"
 #include "ZeitOnlineRig.h"
 #include "timing/AufDerStrecke.h"
 #include "timing/ZeitManuell.h"
@@ -108,6 +109,9 @@ private slots:
     void replugKeepsTheRunnersOnCourse();
     void runnersOnCourseOutliveARestart();
     void onlyAStoredRunIsSynced();
+    void aCommitOnItsWayLeavesTheWindowFree();
+    void aCallDuringTheCommitWaitsForIt();
+    void aCommitThatFailsLeavesTheRunnerOnCourse();
     void aLockedFileHoldsNoImpulse_data();
     void aLockedFileHoldsNoImpulse();
     void reopeningIsOneCommit();
@@ -871,6 +875,133 @@ void TstZeitOnlineFrame::onlyAStoredRunIsSynced()
     const int idle = disk.mainSyncs();
     rig.frame->StoreTick();
     QCOMPARE(disk.mainSyncs(), idle);
+}
+
+namespace {
+
+// A commit of a connection apart from the capture's, as another PC's would be.
+void AndererCommit(const TTeilnehmerFixture &f, const QString &vorname)
+{
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("anderer"));
+        other.setDatabaseName(f.datei);
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY(q.exec(QStringLiteral("UPDATE tblTeilnehmer SET vorname='%1' WHERE id=8").arg(vorname)));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("anderer"));
+}
+
+} // namespace
+
+// On a slow stick the commit of a stored run takes a second. It runs beside the window: the
+// running clocks go on, a report waits in the queue until it is through, and the capture's own
+// commit is never taken for another PC's change, while another's still is.
+void TstZeitOnlineFrame::aCommitOnItsWayLeavesTheWindowFree()
+{
+    TSlowSyncVfs disk;
+    QVERIFY(disk.isValid());
+    std::optional<TAenderungsWaechter> w; // outlives the frame that watches through it
+    Rig rig;
+    TAenderungsWaechter &waechter = w.emplace(rig.f.db().connectionName(), DbBusyWaitMs, 0);
+    QSignalSpy fremd(&waechter, &TAenderungsWaechter::changedElsewhere);
+    TZeitOnlineStart s = rig.start();
+    s.aenderungen = &waechter;
+    rig.make(s);
+    rig.frame->Timer2->stop();
+    const TZeitOnlineCapture &c = rig.frame->Capture();
+    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0)));
+    QVERIFY(rig.pty.write(TestLine('Z', 12, 10, 1, 1.23)));
+    QTRY_VERIFY_WITH_TIMEOUT(c.FindRunner(12) && c.FindRunner(12)->Ziel != 0, 3000);
+
+    disk.hold();
+    auto release = qScopeGuard([&disk] { disk.release(); });
+    rig.frame->StoreTickImTakt();
+    QVERIFY(c.CommitLaeuft());
+    QTRY_VERIFY(disk.syncsWaiting() > 0);
+    QVERIFY(rig.pty.write(TestLine('S', 13, 10, 0, 30)));
+    // The drain timer runs meanwhile; the start waits for the commit.
+    QTest::qWait(400);
+    QVERIFY(c.CommitLaeuft());
+    QVERIFY(!c.FindRunner(13));
+    QVERIFY(!waechter.CheckNow());
+
+    disk.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!c.CommitLaeuft() && c.FindRunner(13), 3000);
+    QCOMPARE(rig.row(7), QStringLiteral("0|36000|36061.23|61.23"));
+    QVERIFY(!c.FindRunner(12));
+    QVERIFY(!rig.stored.isEmpty());
+    QVERIFY(!waechter.CheckNow());
+    AndererCommit(rig.f, QStringLiteral("Eva2"));
+    QVERIFY(waechter.CheckNow());
+    QCOMPARE(fremd.count(), 1);
+
+    // Back on the program's connection once the capture has gone: a commit of it is its own.
+    rig.frame.reset();
+    rig.f.exec(QStringLiteral("UPDATE tblTeilnehmer SET vorname='Eva3' WHERE id=8"));
+    QVERIFY(!waechter.CheckNow());
+    AndererCommit(rig.f, QStringLiteral("Eva4"));
+    QVERIFY(waechter.CheckNow());
+    QCOMPARE(fremd.count(), 2);
+}
+
+// The office removes a runner, or the eliminations dialog takes one off, while a commit is on its
+// way: the call waits for it and works on what the commit left.
+void TstZeitOnlineFrame::aCallDuringTheCommitWaitsForIt()
+{
+    TSlowSyncVfs disk;
+    Rig rig;
+    rig.make(rig.start());
+    rig.frame->Timer2->stop();
+    const TZeitOnlineCapture &c = rig.frame->Capture();
+    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0)));
+    QVERIFY(rig.pty.write(TestLine('S', 13, 10, 0, 30)));
+    QVERIFY(rig.pty.write(TestLine('Z', 12, 10, 1, 1.23)));
+    QTRY_VERIFY_WITH_TIMEOUT(c.FindRunner(13) && c.FindRunner(12) && c.FindRunner(12)->Ziel != 0, 3000);
+
+    disk.hold();
+    rig.frame->StoreTickImTakt();
+    QVERIFY(c.CommitLaeuft());
+    std::thread later([&disk] {
+        std::this_thread::sleep_for(200ms);
+        disk.release();
+    });
+    const bool removed = rig.frame->RemoveRunner(13);
+    later.join();
+    QVERIFY(removed);
+    QVERIFY(!c.CommitLaeuft());
+    QVERIFY(c.Runners().empty());
+    QCOMPARE(rig.row(7), QStringLiteral("0|36000|36061.23|61.23"));
+    QCOMPARE(rig.row(8), QStringLiteral("none"));
+}
+
+// The medium goes while the commit is on its way: nothing of the tick is in the file, the runner
+// stays on course with his finish and the next tick stores him.
+void TstZeitOnlineFrame::aCommitThatFailsLeavesTheRunnerOnCourse()
+{
+    TSlowSyncVfs disk;
+    Rig rig;
+    rig.make(rig.start());
+    rig.frame->Timer2->stop();
+    const TZeitOnlineCapture &c = rig.frame->Capture();
+    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0)));
+    QVERIFY(rig.pty.write(TestLine('Z', 12, 10, 1, 1.23)));
+    QTRY_VERIFY_WITH_TIMEOUT(c.FindRunner(12) && c.FindRunner(12)->Ziel != 0, 3000);
+
+    disk.setFailing(true);
+    rig.frame->StoreTickImTakt();
+    QTRY_VERIFY_WITH_TIMEOUT(!c.CommitLaeuft(), 3000);
+    QVERIFY(c.FindRunner(12));
+    QVERIFY(c.FindRunner(12)->Ziel != 0);
+    QVERIFY(rig.stored.isEmpty());
+    QCOMPARE(OnCourseForARestart(rig.f), QStringLiteral("12"));
+
+    disk.setFailing(false);
+    rig.frame->StoreTick();
+    QVERIFY(!c.FindRunner(12));
+    QCOMPARE(rig.row(7), QStringLiteral("0|36000|36061.23|61.23"));
+    QVERIFY(!rig.stored.isEmpty());
 }
 
 // Another program holds the file: another PC's change, or a backup reading it. An impulse and the
