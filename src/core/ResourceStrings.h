@@ -731,6 +731,8 @@
     X(NennlisteNichtGespeichert, "Die %d zuletzt eingelesenen Datensätze wurden nicht gespeichert.")                      \
     X(NennlisteAktualisiert, "Davon %d neu angelegt und %d bestehende Teilnehmer aktualisiert.")                          \
     X(NennlisteCodeVergeben, "Code \"%s\" hat schon %s, Zeile übersprungen")                                              \
+    X(NennlisteKlasseBehalten, "Klasse \"%s\" von %s beibehalten")                                                        \
+    X(NennlisteKlasseBehaltenStatt, "Klasse \"%s\" von %s beibehalten (statt \"%s\")")                                    \
     X(OhneAngabe, "(ohne Angabe)")                                                                                        \
     X(OhneGruppe, "Ohne Gruppe")                                                                                          \
     /* categories, classes, groups, teams and start numbers */                                                            \

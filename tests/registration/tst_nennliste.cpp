@@ -112,6 +112,15 @@ private slots:
     void correctedRiderIsFoundByCode_data();
     void correctedRiderIsFoundByCode();
     void codeOfAnEarlierLineIsNotTakenTwice();
+    void clubListsWithOverlappingNumbers();
+    void codeFindsOnlyWhomTheLineMayMean_data();
+    void codeFindsOnlyWhomTheLineMayMean();
+    void listCodeNamesOnlyItsPerson();
+    void lettersLostToQuestionMarksStay();
+    void questionMarkReplacesNoLetter_data();
+    void questionMarkReplacesNoLetter();
+    void handChosenClassStays_data();
+    void handChosenClassStays();
     void noBirthYearTakesClassWithoutLimit();
     void implausibleValuesAreRefusedAndNamed_data();
     void implausibleValuesAreRefusedAndNamed();
@@ -846,6 +855,258 @@ void TestNennliste::codeOfAnEarlierLineIsNotTakenTwice()
              QStringList{QStringLiteral("Anzahl übernommener Datensätze: 2 von 3.\r\n"
                                         "Davon 1 neu angelegt und 1 bestehende Teilnehmer aktualisiert.\r\n"
                                         "Zeile 3: Code \"K3\" hat schon NEU Nora (2000), Zeile übersprungen")});
+}
+
+// Two clubs send their lists for one club race, both numbering their members from 1: the second
+// club's riders are new ones, and the first club's list again, with a name corrected, a code
+// added for a rider who had none and one written with blanks, updates its own riders only.
+void TestNennliste::clubListsWithOverlappingNumbers()
+{
+    TTeilnehmerFixture f(8);
+    f.bewerb->disziplin[DzAbfahrt].bewerbsnummer = QStringLiteral("77");
+    const auto list = [](const QList<QStringList> &riders) {
+        QStringList lines{kHeader};
+        for (const QStringList &r : riders)
+            lines << L({r[0], r[1], r[2], r[3], r[4], "", r[5], "", "", "", ""});
+        return EntryZip(QStringLiteral("T_77.txt"), lines);
+    };
+    const QByteArray clubA = list({{"1", "MAIER", "Hans", "M", "SC Alp", "1990"},
+                                   {"2", "HUBER", "Eva", "W", "SC Alp", "1992"},
+                                   {"", "SPAET", "Lea", "W", "SC Alp", "1993"}});
+    const QByteArray clubB = list({{"1", "BAUER", "Bert", "M", "SV Berg", "1995"},
+                                   {"2", "KOCH", "Karin", "W", "SV Berg", "1996"},
+                                   {"3", "LANG", "Leo", "M", "SV Berg", "1997"}});
+    const QByteArray clubAAgain = list({{"1", "MEIER", "Hans", "M", "SC Alp", "1990"},
+                                        {" 2 ", "HUBER", "Eva", "W", "SC Alp", "1992"},
+                                        {"6", "SPAET", "Lea", "W", "SC Alp", "1993"}});
+    TNoProgress progress;
+    QCOMPARE(ImportNennlisteData(clubA, QStringLiteral("77.zip"), &progress).stored, 3);
+    f.answers.messages.clear();
+    QCOMPARE(ImportNennlisteData(clubB, QStringLiteral("77.zip"), &progress).updated, 0);
+    QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Anzahl übernommener Datensätze: 3 von 3.")});
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET startnrdh=id"));
+
+    for (const QByteArray &again : {clubAAgain, clubB}) {
+        f.answers.messages.clear();
+        const TNennlisteImportResult r = ImportNennlisteData(again, QStringLiteral("77.zip"), &progress);
+        QCOMPARE(r.stored, 3);
+        QCOMPARE(f.answers.texts(),
+                 QStringList{QStringLiteral("Anzahl übernommener Datensätze: 3 von 3.\r\n"
+                                            "Davon 0 neu angelegt und 3 bestehende Teilnehmer aktualisiert.")});
+    }
+    QCOMPARE(
+        f.rows(QStringLiteral("SELECT id, code, nachname, vorname, verein, jahrgang, startnrdh FROM tblTeilnehmer "
+                              "ORDER BY id")),
+        (QStringList{"1|1|MEIER|Hans|SC Alp|1990|1", "2|2|HUBER|Eva|SC Alp|1992|2", "3|6|SPAET|Lea|SC Alp|1993|3",
+                     "4|1|BAUER|Bert|SV Berg|1995|4", "5|2|KOCH|Karin|SV Berg|1996|5", "6|3|LANG|Leo|SV Berg|1997|6"}));
+}
+
+// A club race's rider stored from an earlier list, and a line with a code: who the line is.
+void TestNennliste::codeFindsOnlyWhomTheLineMayMean_data()
+{
+    QTest::addColumn<QString>("stored");   // code|surname|first name|year, NULL for no code
+    QTest::addColumn<QStringList>("line"); // code, surname, first name, year
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("surname corrected, first name and year agree")
+        << "1|MÜLLER|Hans|1990" << QStringList{"1", "MUELLER", "Hans", "1990"} << QStringList{"1|1|MUELLER|Hans|1990"};
+    QTest::newRow("first name and year corrected, the surname agrees folded")
+        << "1|MÜLLER|Hans|1990" << QStringList{"1", "Muller", "Johann", "1991"}
+        << QStringList{"1|1|Muller|Johann|1991"};
+    QTest::newRow("another club's member with the number")
+        << "1|MÜLLER|Hans|1990" << QStringList{"1", "BAUER", "Bert", "1995"}
+        << QStringList{"1|1|MÜLLER|Hans|1990", "2|1|BAUER|Bert|1995"};
+    QTest::newRow("the first name agrees, the year not")
+        << "1|MÜLLER|Hans|1990" << QStringList{"1", "MEIER", "Hans", "1991"}
+        << QStringList{"1|1|MÜLLER|Hans|1990", "2|1|MEIER|Hans|1991"};
+    QTest::newRow("the year agrees, the first name not")
+        << "1|MÜLLER|Hans|1990" << QStringList{"1", "MEIER", "Hubert", "1990"}
+        << QStringList{"1|1|MÜLLER|Hans|1990", "2|1|MEIER|Hubert|1990"};
+    QTest::newRow("his code comes with a later list")
+        << "NULL|SPAET|Lea|1993" << QStringList{"K6", "SPAET", "Lea", "1993"} << QStringList{"1|K6|SPAET|Lea|1993"};
+    QTest::newRow("blanks around the line's code")
+        << "K1|MAIER|Hans|1990" << QStringList{" K1 ", "MAIER", "Hans", "1990"} << QStringList{"1|K1|MAIER|Hans|1990"};
+    QTest::newRow("blanks around the stored code")
+        << " K1 |MAIER|Hans|1990" << QStringList{"K1", "MAIER", "Hans", "1990"} << QStringList{"1|K1|MAIER|Hans|1990"};
+    QTest::newRow("equal names under another code are another rider")
+        << "K1|MAIER|Hans|1990" << QStringList{"K2", "MAIER", "Hans", "1990"}
+        << QStringList{"1|K1|MAIER|Hans|1990", "2|K2|MAIER|Hans|1990"};
+}
+
+void TestNennliste::codeFindsOnlyWhomTheLineMayMean()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, line);
+    QFETCH(QStringList, rows);
+    TTeilnehmerFixture f(8);
+    f.bewerb->disziplin[DzAbfahrt].bewerbsnummer = QStringLiteral("77");
+    const QStringList v = stored.split(QLatin1Char('|'));
+    f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, sex, jahrgang, dhaktiv) "
+                          "VALUES (1,?,?,?,'M',?,1)"),
+           {v[0] == QLatin1String("NULL") ? QVariant() : QVariant(v[0]), v[1], v[2], v[3].toInt()});
+    const QByteArray zip = EntryZip(QStringLiteral("T_77.txt"),
+                                    {kHeader, L({line[0], line[1], line[2], "M", "", "", line[3], "", "", "", ""})});
+    TNoProgress progress;
+    const TNennlisteImportResult r = ImportNennlisteData(zip, QStringLiteral("77.zip"), &progress);
+    QCOMPARE(r.stored, 1);
+    QCOMPARE(r.updated, rows.size() == 1 ? 1 : 0);
+    QCOMPARE(f.rows(QStringLiteral("SELECT id, code, nachname, vorname, jahrgang FROM tblTeilnehmer ORDER BY id")),
+             rows);
+}
+
+// In a FIS race the list's code names one person: a rider typed in under it who is plainly
+// someone else is neither overwritten nor given a twin, while one typed in without a code is the
+// list's person and takes it.
+void TestNennliste::listCodeNamesOnlyItsPerson()
+{
+    TTeilnehmerFixture f(1);
+    f.bewerb->disziplin[DzSlalom].bewerbsnummer = QStringLiteral("GER0123");
+    CurrentDiscipline = DzSlalom;
+    DbExec(DM1->cxnStammdat(),
+           QStringLiteral("INSERT INTO tblFISalarm (FISCODE, SURNAME, NAME, NAT, BIRTHDATE, SLPOINTS) VALUES "
+                          "('501111','MÜLLER','Hans','GER',?,15),('502222','HUBER','Sepp','AUT',?,20)"),
+           {Day(1995, 6, 1), Day(1999, 1, 2)});
+    f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, sex, jahrgang, slaktiv) VALUES "
+                          "(1,'501111','BERG','Eva','W',1980,1),(2,NULL,'HUBER','Sepp','M',1999,1)"));
+    const QByteArray zip = EntryZip(QStringLiteral("T_GER0123.txt"),
+                                    {kHeader, L({"501111", "Mueller", "Hans", "M", "", "GER", "1995", "", "", "", ""}),
+                                     L({"502222", "Huber", "Sepp", "M", "", "AUT", "1999", "", "", "", ""})});
+    TNoProgress progress;
+    const TNennlisteImportResult r = ImportNennlisteData(zip, QStringLiteral("x.zip"), &progress);
+    QCOMPARE(r.stored, 1);
+    QCOMPARE(f.rows(QStringLiteral("SELECT id, code, nachname, vorname, jahrgang, pktesl FROM tblTeilnehmer "
+                                   "ORDER BY id")),
+             (QStringList{"1|501111|BERG|Eva|1980|9999.99", "2|502222|HUBER|Sepp|1999|20"}));
+    QCOMPARE(f.answers.texts(),
+             QStringList{QStringLiteral("Anzahl übernommener Datensätze: 1 von 2.\r\n"
+                                        "Davon 0 neu angelegt und 1 bestehende Teilnehmer aktualisiert.\r\n"
+                                        "Zeile 2: Code \"501111\" hat schon BERG Eva (1980), Zeile übersprungen")});
+}
+
+void TestNennliste::questionMarkReplacesNoLetter_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("letters lost") << "KS Łódź"
+                                  << "KS ?ód?"
+                                  << "KS Łódź";
+    QTest::newRow("a letter outside the basic plane") << "SC 𝔄lp"
+                                                      << "SC ?lp"
+                                                      << "SC 𝔄lp";
+    QTest::newRow("a real correction") << "KS Łódź"
+                                       << "KS Lodz"
+                                       << "KS Lodz";
+    QTest::newRow("a correction beside a lost letter") << "KS Łódź"
+                                                       << "KS ?odz"
+                                                       << "KS ?odz";
+    QTest::newRow("longer") << "KS Łódź"
+                            << "KS ?ódź 2"
+                            << "KS ?ódź 2";
+    QTest::newRow("a question mark stored, the letter comes") << "KS ?ódź"
+                                                              << "KS Łódź"
+                                                              << "KS Łódź";
+}
+
+// A list written in a code page without some of a rider's letters has "?" for each of them: the
+// stored letters stay, any other difference is a correction.
+void TestNennliste::questionMarkReplacesNoLetter()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, line);
+    QFETCH(QString, kept);
+    TTeilnehmerFixture f(8);
+    f.bewerb->disziplin[DzAbfahrt].bewerbsnummer = QStringLiteral("77");
+    f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, sex, verein, jahrgang, dhaktiv) "
+                          "VALUES (1,'K1','MAIER','Hans','M',?,1990,1)"),
+           {stored});
+    QList<QPair<QString, QByteArray>> members{
+        {QStringLiteral("T_77.txt"),
+         (kHeader + QStringLiteral("\r\n") + L({"K1", "MAIER", "Hans", "M", line, "", "1990", "", "", "", ""})
+          + QStringLiteral("\r\n"))
+             .toUtf8()}};
+    QByteArray zip;
+    Zip::PackMembers(members, zip);
+    TNoProgress progress;
+    QCOMPARE(ImportNennlisteData(zip, QStringLiteral("77.zip"), &progress).updated, 1);
+    QCOMPARE(f.rows(QStringLiteral("SELECT verein FROM tblTeilnehmer")), QStringList{kept});
+}
+
+// A rider stored from a UTF-8 list, his list written out by the program (in Windows-1252, "?" for
+// his Polish letters) and imported back: he is found, with and without codes, and keeps his
+// letters.
+void TestNennliste::lettersLostToQuestionMarksStay()
+{
+    const QString columns = QStringLiteral("id, code, nachname, vorname, verein, ort");
+    QByteArray zip;
+    {
+        TTeilnehmerFixture f(8, true);
+        f.bewerb->disziplin[DzAbfahrt].bewerbsnummer = QStringLiteral("77");
+        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, sex, verein, jahrgang, ort, "
+                              "dhaktiv) VALUES (1,'K1','ŁUKASZEWSKI','Paweł','M','KS Łódź',1990,'Kraków',1)"));
+        QCOMPARE(CreateNennliste(f.db(), *f.bewerb, DzAbfahrt, {QStringLiteral("KS"), QString()}, zip),
+                 TNennlisteCreate::Ok);
+    }
+    QVERIFY(Member(zip, 1).contains("?UKASZEWSKI\tPawe?"));
+    for (const bool codes : {true, false}) {
+        TTeilnehmerFixture f(8);
+        f.bewerb->code_aktiv = codes;
+        f.bewerb->disziplin[DzAbfahrt].bewerbsnummer = QStringLiteral("77");
+        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, sex, verein, jahrgang, ort, "
+                              "dhaktiv) VALUES (1,'K1','ŁUKASZEWSKI','Paweł','M','KS Łódź',1990,'Kraków',1)"));
+        TNoProgress progress;
+        const TNennlisteImportResult r = ImportNennlisteData(zip, QStringLiteral("77.zip"), &progress);
+        QCOMPARE(r.updated, 1);
+        QCOMPARE(f.rows(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM tblTeilnehmer")),
+                 QStringList{QStringLiteral("1|K1|ŁUKASZEWSKI|Paweł|KS Łódź|Kraków")});
+    }
+}
+
+void TestNennliste::handChosenClassStays_data()
+{
+    QTest::addColumn<int>("storedYear");
+    QTest::addColumn<QString>("sex");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<QString>("klasse");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("the same list again")
+        << 2007 << "M" << 2007 << "Herren"
+        << QStringLiteral("\r\nZeile 2: Klasse \"Herren\" von MAIER Hans (2007) beibehalten (statt \"Jugend m\")");
+    QTest::newRow("no class fits the year")
+        << 2012 << "M" << 2012 << "Herren"
+        << QStringLiteral("\r\nZeile 2: Klasse \"Herren\" von MAIER Hans (2012) beibehalten");
+    QTest::newRow("the year corrected") << 2007 << "M" << 2006 << "Jugend m" << QString();
+    QTest::newRow("the category corrected") << 2007 << "W" << 2007 << "Jugend w" << QString();
+}
+
+// A class chosen by hand against the one category and year give stays through a re-import, and the
+// closing box says so; once the category or the year changes, the class follows them.
+void TestNennliste::handChosenClassStays()
+{
+    QFETCH(int, storedYear);
+    QFETCH(QString, sex);
+    QFETCH(int, year);
+    QFETCH(QString, klasse);
+    QFETCH(QString, note);
+    TTeilnehmerFixture f(8);
+    f.bewerb->klassenwertung = true;
+    f.bewerb->disziplin[DzAbfahrt].bewerbsnummer = QStringLiteral("77");
+    const int herren = f.addKlasse(QStringLiteral("Herren"), QStringLiteral("M"), 1999);
+    f.addKlasse(QStringLiteral("Jugend m"), QStringLiteral("M"), 2010);
+    f.addKlasse(QStringLiteral("Jugend w"), QStringLiteral("W"), 2010);
+    f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, sex, jahrgang, klasse, dhaktiv) "
+                          "VALUES (1,'K1','MAIER','Hans','M',?,?,1)"),
+           {storedYear, herren});
+    const QByteArray zip =
+        EntryZip(QStringLiteral("T_77.txt"),
+                 {kHeader, L({"K1", "MAIER", "Hans", sex, "", "", QString::number(year), "", "", "", ""})});
+    TNoProgress progress;
+    QCOMPARE(ImportNennlisteData(zip, QStringLiteral("77.zip"), &progress).updated, 1);
+    QCOMPARE(f.rows(QStringLiteral("SELECT k.klname FROM tblTeilnehmer t JOIN tblKlasse k ON k.id=t.klasse")),
+             QStringList{klasse});
+    QCOMPARE(f.answers.texts(),
+             QStringList{QStringLiteral("Anzahl übernommener Datensätze: 1 von 1.\r\n"
+                                        "Davon 0 neu angelegt und 1 bestehende Teilnehmer aktualisiert.")
+                         + note});
 }
 
 // A line without a year gets the class without a year limit, not the one of 2000.

@@ -46,6 +46,35 @@ int YearOfDayNumber(const QVariant &v)
 
 bool SameText(const QString &a, const QString &b) { return SqliteCollation::Compare(a, b) == 0; }
 
+// The line's text differs from the stored one only where the line has "?": a list written in a
+// code page that lacks some of the stored letters brings each of them back as one "?".
+bool NurFragezeichenAnders(const QString &gespeichert, const QString &zeile)
+{
+    bool anders = false;
+    qsizetype i = 0;
+    for (const QChar c : zeile) {
+        if (i >= gespeichert.size())
+            return false;
+        const QChar g = gespeichert.at(i);
+        const qsizetype breite =
+            g.isHighSurrogate() && i + 1 < gespeichert.size() && gespeichert.at(i + 1).isLowSurrogate() ? 2 : 1;
+        if (c == QLatin1Char('?'))
+            anders = anders || breite == 2 || g != c;
+        else if (breite == 2 || g != c)
+            return false;
+        i += breite;
+    }
+    return anders && i == gespeichert.size();
+}
+
+// A name of the line names the stored one: equal after the collation's folding, or lost letters
+// only.
+bool GleicherName(const QString &gespeichert, const QString &zeile)
+{
+    return SqliteCollation::Fold(gespeichert) == SqliteCollation::Fold(zeile)
+        || NurFragezeichenAnders(gespeichert, zeile);
+}
+
 // "MAIER Hans (1990)": the rider a note names.
 QString Fahrer(const TTeilnehmer &t)
 {
@@ -365,32 +394,52 @@ QString TTeilnehmerIndex::NameKey(const QString &nachname, const QString &vornam
     return SqliteCollation::Fold(nachname) + QChar(0x1F) + SqliteCollation::Fold(vorname);
 }
 
-int TTeilnehmerIndex::Lowest(const QList<int> &ids, const std::function<bool(const TKey &)> &fits,
+int TTeilnehmerIndex::Lowest(const QList<int> &ids, const std::function<bool(int, const TKey &)> &fits,
                              const QHash<int, TKey> &byId)
 {
     int lowest = 0;
     for (const int id : ids) {
-        if ((lowest == 0 || id < lowest) && fits(byId.value(id)))
+        if ((lowest == 0 || id < lowest) && fits(id, byId.value(id)))
             lowest = id;
     }
     return lowest;
 }
 
-int TTeilnehmerIndex::Find(const QString &nachname, const QString &vorname, int jahrgang, const QString &code) const
+bool TTeilnehmerIndex::DieselbePerson(const TKey &k, const QString &nachname, const QString &vorname, int jahrgang)
 {
-    const auto it = m_byName.constFind(NameKey(nachname, vorname));
-    if (it == m_byName.constEnd())
-        return 0;
-    return Lowest(
-        *it,
-        [&](const TKey &k) {
-            return k.jahrgang == jahrgang && SameText(k.nachname, nachname) && SameText(k.vorname, vorname)
-                && (code.isEmpty() || SameText(k.code, code));
-        },
-        m_byId);
+    if (!nachname.isEmpty() && GleicherName(k.nachname, nachname))
+        return true;
+    return !vorname.isEmpty() && k.jahrgang == jahrgang && GleicherName(k.vorname, vorname);
 }
 
-int TTeilnehmerIndex::FindCode(const QString &code) const
+int TTeilnehmerIndex::Find(const QString &nachname, const QString &vorname, int jahrgang, const QString &code) const
+{
+    // One holding the code before one without a code, who is the same rider when names and year
+    // are equal: his code comes with a later list.
+    const auto pick = [&](const QList<int> &ids, const std::function<bool(const TKey &)> &names) {
+        const auto withCode = [&](int, const TKey &k) { return names(k) && SameText(k.code, code); };
+        const auto withoutCode = [&](int, const TKey &k) { return names(k) && k.code.isEmpty(); };
+        if (code.isEmpty())
+            return Lowest(
+                ids, [&](int, const TKey &k) { return names(k); }, m_byId);
+        const int id = Lowest(ids, withCode, m_byId);
+        return id ? id : Lowest(ids, withoutCode, m_byId);
+    };
+    const int id = pick(m_byName.value(NameKey(nachname, vorname)), [&](const TKey &k) {
+        return k.jahrgang == jahrgang && SameText(k.nachname, nachname) && SameText(k.vorname, vorname);
+    });
+    if (id || !(nachname.contains(QLatin1Char('?')) || vorname.contains(QLatin1Char('?'))))
+        return id;
+    // Names with letters lost to "?" have no key of their own.
+    const auto same = [](const QString &stored, const QString &line) {
+        return SameText(stored, line) || NurFragezeichenAnders(stored, line);
+    };
+    return pick(m_byId.keys(), [&](const TKey &k) {
+        return k.jahrgang == jahrgang && same(k.nachname, nachname) && same(k.vorname, vorname);
+    });
+}
+
+int TTeilnehmerIndex::FindCode(const QString &code, const std::function<bool(int, const TKey &)> &fits) const
 {
     if (code.isEmpty())
         return 0;
@@ -398,7 +447,22 @@ int TTeilnehmerIndex::FindCode(const QString &code) const
     if (it == m_byCode.constEnd())
         return 0;
     return Lowest(
-        *it, [&](const TKey &k) { return SameText(k.code, code); }, m_byId);
+        *it, [&](int id, const TKey &k) { return SameText(k.code, code) && fits(id, k); }, m_byId);
+}
+
+int TTeilnehmerIndex::FindCode(const QString &code) const
+{
+    return FindCode(code, [](int, const TKey &) { return true; });
+}
+
+int TTeilnehmerIndex::FindCode(const QString &code, const QString &nachname, const QString &vorname, int jahrgang) const
+{
+    return FindCode(code, [&](int, const TKey &k) { return DieselbePerson(k, nachname, vorname, jahrgang); });
+}
+
+int TTeilnehmerIndex::FindCode(const QString &code, const QSet<int> &among) const
+{
+    return FindCode(code, [&](int id, const TKey &) { return among.contains(id); });
 }
 
 void TTeilnehmerIndex::Stored(int id, const QString &code, const QString &nachname, const QString &vorname,
@@ -410,10 +474,12 @@ void TTeilnehmerIndex::Stored(int id, const QString &code, const QString &nachna
         if (!old->code.isEmpty())
             m_byCode[SqliteCollation::Fold(old->code)].removeOne(id);
     }
-    m_byId.insert(id, {code, nachname, vorname, jahrgang});
+    // A code stored with blanks around it by an older import is the code without them.
+    const QString trimmed = code.trimmed();
+    m_byId.insert(id, {trimmed, nachname, vorname, jahrgang});
     m_byName[NameKey(nachname, vorname)].append(id);
-    if (!code.isEmpty())
-        m_byCode[SqliteCollation::Fold(code)].append(id);
+    if (!trimmed.isEmpty())
+        m_byCode[SqliteCollation::Fold(trimmed)].append(id);
 }
 
 // --- one import -------------------------------------------------------------------------------
@@ -503,6 +569,20 @@ QString TNennlisteImport::VerbandAbkz(const QString &code) const
     return abkz;
 }
 
+QVariant TNennlisteImport::KlassenName(int id) const
+{
+    if (id <= 0)
+        return QVariant();
+    const auto it = m_klassenNamen.constFind(id);
+    if (it != m_klassenNamen.constEnd())
+        return *it;
+    QVariant name = DbScalar(m_db, QStringLiteral("SELECT klname FROM tblKlasse WHERE id=?"), {id});
+    if (!name.isNull())
+        name = VarToStrNull(name);
+    m_klassenNamen.insert(id, name);
+    return name;
+}
+
 void TNennlisteImport::ApplyPunkteliste(const TPunktelisteEintrag &entry, TTeilnehmer &record) const
 {
     record.code = entry.code;
@@ -589,9 +669,9 @@ bool TNennlisteImport::ImportNennlisteLine(const QStringList &line, QStringList 
     const TBewerb &b = m_bewerb;
     const int typ = b.typ;
     const TNennlisteSpalten &s = m_spalten;
-    // Names and club are stored without the blanks around them.
+    // Code, names and club are stored without the blanks around them.
     QStringList values = line;
-    for (const int i : {s.nachname, s.vorname, s.verein})
+    for (const int i : {s.code, s.nachname, s.vorname, s.verein})
         if (i >= 0 && i < values.size())
             values[i] = values.at(i).trimmed();
     TTeilnehmer record;
@@ -604,30 +684,50 @@ bool TNennlisteImport::ImportNennlisteLine(const QStringList &line, QStringList 
     if (!IsVereinsart(typ) && !ListValue(values, s.code).isEmpty() && !inList)
         return false;
 
-    // Where the club types record codes, a code names one rider: a corrected name or year must
-    // update him, not enter him twice. A code an earlier line of this run gave to another stays
-    // his.
-    if (IsVereinsart(typ) && b.code_aktiv && !isParticipant) {
+    const QString nachname = GespeicherterName(ListValue(values, s.nachname));
+    const QString vorname = GespeicherterName(ListValue(values, s.vorname));
+    int jahrgang = 0;
+    if (b.jahrgang_aktiv)
+        GetListFieldInt(values, s.jg, jahrgang);
+    auto codeVergeben = [&](const QString &code, int holder) {
+        TTeilnehmer other;
+        if (meldungen && ReadTeilnehmerRow(holder, other))
+            meldungen->append(LoadStrFmt(Msg::NennlisteCodeVergeben, {code.left(20), Fahrer(other)}));
+        return false;
+    };
+
+    // The club types' codes are a club's member numbers: a rider whose name or year was corrected
+    // is found by his, but another club's list repeats them for other people, who are new here.
+    // One list gives a number once: a code an earlier line of this run gave to another stays his.
+    if (IsVereinsart(typ) && b.code_aktiv) {
         const QString code = ListValue(values, s.code);
-        const int holder = m_teilnehmer.FindCode(code);
-        if (holder > 0 && m_gespeichert.contains(holder)) {
-            TTeilnehmer other;
-            if (meldungen && ReadTeilnehmerRow(holder, other))
-                meldungen->append(LoadStrFmt(Msg::NennlisteCodeVergeben, {code.left(20), Fahrer(other)}));
-            return false;
+        if (!code.isEmpty() && !(isParticipant && SameText(record.code.trimmed(), code))) {
+            const int same = isParticipant ? 0 : m_teilnehmer.FindCode(code, nachname, vorname, jahrgang);
+            if (same > 0)
+                isParticipant = ReadTeilnehmerRow(same, record);
+            else if (const int earlier = m_teilnehmer.FindCode(code, m_gespeichert); earlier > 0)
+                return codeVergeben(code, earlier);
         }
-        isParticipant = ReadTeilnehmerRow(holder, record);
     }
 
     // The list's code names the person: a participant stored under the list's names is found by
-    // it even when the file spells the names otherwise.
-    if (inList && !entry->code.isEmpty() && !(isParticipant && SameText(record.code, entry->code))) {
-        TTeilnehmer byCode;
-        if (ReadTeilnehmerRow(m_teilnehmer.FindCode(entry->code), byCode)) {
-            record = byCode;
-            isParticipant = true;
+    // it even when the file spells the names otherwise. The list gives a code to one person, so
+    // a holder who is plausibly someone else (typed in with a wrong code) is never overwritten.
+    if (inList && !entry->code.isEmpty() && !(isParticipant && SameText(record.code.trimmed(), entry->code))) {
+        int holder = m_teilnehmer.FindCode(entry->code, entry->nachname, entry->vorname, entry->jahrgang);
+        if (!holder)
+            holder = m_teilnehmer.FindCode(entry->code, nachname, vorname, jahrgang);
+        if (holder > 0) {
+            TTeilnehmer byCode;
+            if (ReadTeilnehmerRow(holder, byCode)) {
+                record = byCode;
+                isParticipant = true;
+            }
+        } else if (const int other = m_teilnehmer.FindCode(entry->code); other > 0) {
+            return codeVergeben(entry->code, other);
         }
     }
+    const TTeilnehmer vorher = record;
     if (inList)
         ApplyPunkteliste(*entry, record);
 
@@ -673,9 +773,34 @@ bool TNennlisteImport::ImportNennlisteLine(const QStringList &line, QStringList 
     if (record.nachname.trimmed().isEmpty())
         return false;
 
+    if (isParticipant) {
+        // What a list written in a code page without some of his letters brings back.
+        for (QString TTeilnehmer::*text :
+             {&TTeilnehmer::code, &TTeilnehmer::sex, &TTeilnehmer::nachname, &TTeilnehmer::vorname,
+              &TTeilnehmer::verein, &TTeilnehmer::nation, &TTeilnehmer::strasse, &TTeilnehmer::plz, &TTeilnehmer::ort})
+            if (NurFragezeichenAnders(vorher.*text, record.*text))
+                record.*text = vorher.*text;
+    }
+
     if (!WithinLimits(record, meldungen))
         return false;
     record.klasse = m_klassen.Find(record.sex, KlassenJahrgang(record.jahrgang));
+    // A class other than the derived one was chosen by hand (the frame asks first): it stays
+    // while what the class derives from stays.
+    if (isParticipant && vorher.klasse != 0 && vorher.klasse != record.klasse && SameText(vorher.sex, record.sex)
+        && vorher.jahrgang == record.jahrgang) {
+        const QVariant behalten = KlassenName(vorher.klasse);
+        if (!behalten.isNull()) {
+            if (meldungen) {
+                const QVariant abgeleitet = KlassenName(record.klasse);
+                meldungen->append(abgeleitet.isNull()
+                                      ? LoadStrFmt(Msg::NennlisteKlasseBehalten, {behalten.toString(), Fahrer(record)})
+                                      : LoadStrFmt(Msg::NennlisteKlasseBehaltenStatt,
+                                                   {behalten.toString(), Fahrer(record), abgeleitet.toString()}));
+            }
+            record.klasse = vorher.klasse;
+        }
+    }
     if (StoreTeilnehmer(record, isParticipant, inList)) {
         if (updated)
             *updated = isParticipant;

@@ -115,10 +115,17 @@ class TTeilnehmerIndex {
 public:
     void Load(const QSqlDatabase &db); // throws EDatabaseError
     // The lowest id of a participant whose surname, first name (NULL as empty, the database's
-    // comparison), year (NULL as 0) and, when code is not empty, code equal these; 0 when none.
+    // comparison) and year (NULL as 0) equal these and, when code is not empty, who holds code or,
+    // failing that, no code at all; 0 when none. Names the line has with "?" where the stored ones
+    // have letters a code page lacks are equal names when no others are.
     int Find(const QString &nachname, const QString &vorname, int jahrgang, const QString &code) const;
-    // The lowest id whose code equals code; 0 when none.
+    // The lowest id whose code (without blanks around it) equals code; 0 when none.
     int FindCode(const QString &code) const;
+    // The same of the holders whom a line of these names and year may mean: the surname, or the
+    // first name and the year, agree after the collation's folding (letters lost to "?" aside).
+    int FindCode(const QString &code, const QString &nachname, const QString &vorname, int jahrgang) const;
+    // The same of the holders among ids.
+    int FindCode(const QString &code, const QSet<int> &among) const;
     void Stored(int id, const QString &code, const QString &nachname, const QString &vorname, int jahrgang);
 
 private:
@@ -127,8 +134,10 @@ private:
         int jahrgang = 0;
     };
     static QString NameKey(const QString &nachname, const QString &vorname);
-    static int Lowest(const QList<int> &ids, const std::function<bool(const TKey &)> &fits,
+    static int Lowest(const QList<int> &ids, const std::function<bool(int, const TKey &)> &fits,
                       const QHash<int, TKey> &byId);
+    static bool DieselbePerson(const TKey &k, const QString &nachname, const QString &vorname, int jahrgang);
+    int FindCode(const QString &code, const std::function<bool(int, const TKey &)> &fits) const;
     QHash<int, TKey> m_byId;
     QHash<QString, QList<int>> m_byName, m_byCode; // folded texts -> ids
 };
@@ -164,9 +173,13 @@ public:
     // reason is appended to *meldungen, as is the error of a line that could not be stored.
     // Throws EConvertError for points that are no number (the run ends there), EDatabaseError
     // when a search fails or the file itself (full, unwritable, damaged).
-    // *updated tells whether a participant already there was updated rather than appended. In the
-    // club types with codes a line whose code a participant holds updates him, whatever its names
-    // and year; a code that an earlier line of the run stored for another refuses the line.
+    // *updated tells whether a participant already there was updated rather than appended. A code
+    // finds a participant only when the line may be that person (TTeilnehmerIndex::FindCode): in
+    // the club types, whose codes are a club's member numbers, a line whose code another holds is
+    // a new participant, unless an earlier line of the run stored that holder (one list gives a
+    // number once), which refuses it; a points-list code held by another refuses the line. A
+    // stored text the line brings back with "?" for some of its letters stays, and so does a
+    // class that differs from the derived one while category and year are unchanged (noted).
     bool ImportNennlisteLine(const QStringList &values, QStringList *meldungen = nullptr, bool *updated = nullptr);
 
     bool FindTeilnehmer(const QStringList &values, TTeilnehmer &record) const;
@@ -180,6 +193,7 @@ private:
     // A statement prepared once per run and text, bound and run.
     ImportCommon::TFastInsert &Statement(const QString &sql, const QVariantList &binds) const;
     QString VerbandAbkz(const QString &code) const;
+    QVariant KlassenName(int id) const;
 
     const TBewerb &m_bewerb;
     QSqlDatabase m_db;
@@ -192,8 +206,9 @@ private:
     QSet<int> m_gespeichert;                                              // ids this run stored
     mutable std::optional<ImportCommon::TFastSelect> m_readRow, m_nextId; // prepared once per run
     mutable std::map<QString, std::unique_ptr<ImportCommon::TFastInsert>> m_statements;
-    mutable QHash<QString, bool> m_kategorien; // code -> known
-    QString m_storeError;                      // why the last line could not be stored
+    mutable QHash<QString, bool> m_kategorien;   // code -> known
+    mutable QHash<int, QVariant> m_klassenNamen; // tblKlasse.klname by id, NULL when no such class
+    QString m_storeError;                        // why the last line could not be stored
     TKlassenSuche m_klassen;
 };
 
