@@ -153,10 +153,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("meldung");
         QTest::addColumn<QString>("gespeichert"); // the row of the line, empty when refused
         QTest::newRow("Punkte negativ") << "B\tM\tZWEI\tMax\t\t1990\t-5"
-                                        << "\"-5\" liegt nicht zwischen 0 und 9999.99"
+                                        << "\"-5\" liegt nicht zwischen 0 und 9999,99"
                                         << "";
         QTest::newRow("Punkte riesig") << "B\tM\tZWEI\tMax\t\t1990\t1e300"
-                                       << "\"1e+300\" liegt nicht zwischen 0 und 9999.99"
+                                       << "\"1e+300\" liegt nicht zwischen 0 und 9999,99"
                                        << "";
         QTest::newRow("Nation zu lang") << "B\tM\tZWEI\tMax\t" + QString(5000, QLatin1Char('N')) + "\t1990\t1"
                                         << "Wert der Spalte \"nvg\" ist länger als 3 Zeichen"

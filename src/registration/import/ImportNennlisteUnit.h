@@ -177,6 +177,8 @@ public:
 private:
     bool ReadTeilnehmerRow(int id, TTeilnehmer &record) const;
     bool WithinLimits(TTeilnehmer &record, QStringList *meldungen) const;
+    // A line whose person the points list lacks: why, to *meldungen; false.
+    bool NichtInListe(const QStringList &values, QStringList *meldungen) const;
     // A statement prepared once per run and text, bound and run.
     ImportCommon::TFastInsert &Statement(const QString &sql, const QVariantList &binds) const;
     QString VerbandAbkz(const QString &code) const;
@@ -201,9 +203,10 @@ private:
 // next line. Ends with "Anzahl übernommener Datensätze: %d von %d.", how many of them updated a
 // participant (when any did) and the lines refused or cut, unless a line or a commit raised, which
 // ends the run with a message naming the line, the count committed and the lines lost with a
-// failed commit. lines[0] is the header.
+// failed commit. lines[0] is the header. hinweis (the decoder's note on the letters) follows the
+// counts.
 TNennlisteImportResult ImportNennlisteText(TNennlisteImport &import, const QStringList &lines,
-                                           TImportProgress *progress);
+                                           TImportProgress *progress, const QString &hinweis = QString());
 
 // The whole import of an archive in memory (bytes in front of the zip are skipped, as the
 // online fetch stores its "[OK]" line there) on the open competition: Bewerb, CurrentDiscipline,
