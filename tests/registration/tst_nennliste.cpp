@@ -101,6 +101,7 @@ private slots:
     void roundTripIntoFreshClubRace_data();
     void roundTripIntoFreshClubRace();
     void fisMatchesByCodeThenNamesAndSkips();
+    void lettersOfAnotherCodePageAreNamed();
     void fisReimportFindsParticipantByListCode();
     void listOrderDecidesBetweenEqualEntries_data();
     void listOrderDecidesBetweenEqualEntries();
@@ -579,6 +580,32 @@ void TestNennliste::roundTripIntoFreshClubRace()
              QStringList{QStringLiteral("Anzahl übernommener Datensätze: 4 von 4.\r\n"
                                         "Davon 0 neu angelegt und 4 bestehende Teilnehmer "
                                         "aktualisiert.")});
+}
+
+// An entry list written on a Windows-1250 PC: stored as read, and the closing box says what the
+// letters look like.
+void TestNennliste::lettersOfAnotherCodePageAreNamed()
+{
+    TTeilnehmerFixture f(8);
+    f.bewerb->disziplin[DzRiesenslalom].bewerbsnummer = QStringLiteral("77");
+    CurrentDiscipline = DzRiesenslalom;
+    QByteArray zip;
+    Zip::PackMembers({{QStringLiteral("T_77.txt"),
+                       CodePage::FromUnicode(kHeader + QStringLiteral("\r\n")
+                                                 + L({"", "DVOŘÁK", "Jiří", "M", "", "", "1990", "", "", "", ""})
+                                                 + QStringLiteral("\r\n"),
+                                             CodePage::TEncoding::Windows1250)}},
+                     zip);
+    TNoProgress progress;
+    const TNennlisteImportResult r = ImportNennlisteData(zip, QStringLiteral("77.zip"), &progress);
+    QCOMPARE(r.stored, 1);
+    QCOMPARE(f.rows(QStringLiteral("SELECT nachname, vorname FROM tblTeilnehmer")),
+             QStringList{QStringLiteral("DVOØÁK|Jiøí")});
+    QCOMPARE(f.answers.texts(),
+             QStringList{QStringLiteral(
+                 "Anzahl übernommener Datensätze: 1 von 1.\r\nDie Sonderzeichen der Datei sehen nach der Codepage "
+                 "Windows-1250 (Mitteleuropa) aus, gelesen wurde sie als Windows-1252: \"DVOØÁK\" wäre dort "
+                 "\"DVOŘÁK\".\r\nBitte die Namen prüfen oder die Datei als UTF-8 speichern und neu importieren.")});
 }
 
 void TestNennliste::fisMatchesByCodeThenNamesAndSkips()
