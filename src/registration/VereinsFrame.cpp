@@ -473,7 +473,6 @@ bool TFrameVerein::FieldLeft(QWidget *field)
 
 void TFrameVerein::RefusePunkte(const QString &typed)
 {
-    // Reset before the box: its taking the focus leaves the field again.
     edtPunkte1->setText(VereinPunkteText(PunkteImBereich(FPerson.punkte) ? FPerson.punkte : KeinePunkte));
     UserDialogs::showError(LoadStrFmt(Msg::PunkteAusserhalbFeld, {typed.trimmed(), PunkteText(KeinePunkte)}));
     edtPunkte1->selectAll();
@@ -482,8 +481,11 @@ void TFrameVerein::RefusePunkte(const QString &typed)
 bool TFrameVerein::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut) {
-        // Back into the field once its leaving is done, which would drop the selection.
-        if (!FieldLeft(qobject_cast<QWidget *>(watched)))
+        // A popup or another window taking the focus is no leaving of the points field; after a
+        // refusal back into it once its leaving is done, which would drop the selection.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool leaves = reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
+        if ((leaves || watched != edtPunkte1) && !FieldLeft(qobject_cast<QWidget *>(watched)))
             QTimer::singleShot(0, edtPunkte1, [e = QPointer<QLineEdit>(edtPunkte1)] {
                 if (!e)
                     return;

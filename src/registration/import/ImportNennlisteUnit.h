@@ -159,7 +159,8 @@ public:
     QSqlDatabase Database() const { return m_db; }
 
     // One line's values: true when it was stored. A line that is not taken or cannot be stored
-    // (logged "DB-Error (Participant.Import): ...") gives false. A value outside the limits of
+    // (logged "DB-Error (Participant.Import): ...") gives false; one whose person the points list
+    // lacks says so, by the code or the names it was looked up by. A value outside the limits of
     // ListFields.h refuses the line, a name or address too long for its field is cut: each
     // reason is appended to *meldungen, as is the error of a line that could not be stored.
     // Throws EConvertError for points that are no number (the run ends there), EDatabaseError
