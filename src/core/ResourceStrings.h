@@ -318,13 +318,25 @@
     X(ImportWertGekuerzt, "Wert der Spalte \"%s\" auf %d Zeichen gekürzt")                                                \
     X(ImportWertLeer, "Wert der Spalte \"%s\" ist leer, Zeile übersprungen")                                              \
     X(FISImportErgebnis, "FIS-Punkteliste %s importiert: %d Damen, %d Herren, %d Zeilen übersprungen.")                   \
+    X(FISImportErgebnisEineZeile, "FIS-Punkteliste %s importiert: %d Damen, %d Herren, 1 Zeile übersprungen.")            \
     X(ImportWerteGeaendert, "%d Werte gekürzt oder verworfen.")                                                           \
+    X(ImportEinWertGeaendert, "1 Wert gekürzt oder verworfen.")                                                           \
     X(ImportWeitereMeldungen, "... und %d weitere")                                                                       \
     X(ImportKategorieUnbekannt, "Kategorie \"%s\" ist unbekannt, Zeile übersprungen")                                     \
     X(FISGeschlechtUnbekannt, "Geschlecht \"%s\" ist weder L noch M, Zeile übersprungen")                                 \
     X(ImportZeileMeldung, "Zeile %d: %s")                                                                                 \
     X(ImportWenigerWerte, "%d Werte statt mindestens %d")                                                                 \
     X(RKBZeilenNachListenende, "%d Zeilen nach dem Listenende wurden nicht importiert (Zeile %s).")                       \
+    X(RKBZeileNachListenende, "1 Zeile nach dem Listenende wurde nicht importiert (Zeile %s).")                           \
+    X(ImportAndereCodepage,                                                                                               \
+      "Die Sonderzeichen der Datei sehen nach der Codepage Windows-1250 (Mitteleuropa) aus, gelesen wurde sie als "       \
+      "Windows-1252: \"%s\" wäre dort \"%s\".\r\nBitte die Namen prüfen oder die Datei als UTF-8 speichern und "        \
+      "neu importieren.")                                                                                                 \
+    X(NennlisteCodeNichtInListe, "Code %s nicht in der %s, Zeile übersprungen")                                           \
+    X(NennlisteFahrerNichtInListe, "%s nicht in der %s, Zeile übersprungen")                                              \
+    X(ListeFIS, "FIS-Liste")                                                                                              \
+    X(ListeRKBAllgemein, "RKB-Liste")                                                                                     \
+    X(ListeRKBSchueler, "RKB-Schülerliste")                                                                               \
     X(RKBKeineGueltigePunkteliste, "Die Datei \"%s\" ist keine gültige RKB-Punkteliste.")                                 \
     X(ImportRKBAllgemein, "RKB Allgemein")                                                                                \
     X(ImportRKBSchueler, "RKB Schüler")                                                                                   \
@@ -698,6 +710,8 @@
     X(WertVorgetragen, "%s: vom vorigen Teilnehmer übernommen")                                                           \
     X(JahrgangLeerFrage, "Kein Jahrgang eingegeben.\r\nTrotzdem speichern?")                                              \
     X(VereinNurZiffern, "Der Verein \"%s\" besteht nur aus Ziffern.\r\nTrotzdem speichern?")                              \
+    X(KeineDisziplinFrage, "Nimmt an keiner Disziplin teil: weder Auslosung noch Startliste.\r\nTrotzdem speichern?")     \
+    X(KeineMannschaftFrage, "Keine Mannschaft gewählt.\r\nTrotzdem ohne Mannschaft speichern?")                           \
     X(HinweisStnr, "Stnr: nur Ziffern, höchstens 5 Stellen")                                                              \
     X(HinweisStnrGesperrt, "Stnr: erst nach der Startnummernvergabe")                                                     \
     X(HinweisCodeFIS, "Code: nur Ziffern, höchstens 7 Stellen")                                                           \

@@ -198,10 +198,83 @@ QByteArray Windows1252OrUtf8(const QString &text, TUtf8Mark mark)
     return bytes + text.toUtf8();
 }
 
-QString DecodeUtf8OrWindows1252(const QByteArray &bytes)
+namespace {
+
+bool IsAcute(char16_t c) { return QStringView(u"ÁÉÍÓÚÝáéíóúý").contains(QChar(c)); }
+bool IsNarrowAcute(char16_t c) { return QStringView(u"ÁÍÚÝáíúý").contains(QChar(c)); }
+bool IsGrave(char16_t c) { return QStringView(u"ÈÌÒÙèìòù").contains(QChar(c)); }
+bool IsSlashedO(char16_t c) { return c == u'Ø' || c == u'ø'; }
+
+// Whether a word read as Windows-1252 is rather Windows-1250 text: a sign that is no letter there
+// but one in Windows-1250 ("Pawe³"), or accents no western language puts into one word: the
+// slashed o (Czech ř) beside an acute ("Jiøí"), a grave (Czech č, ě) beside an acute that French
+// and Italian lack ("Èerný").
+bool LooksLike1250(QStringView w1252, QStringView w1250)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    bool slashed = false, acute = false, grave = false, narrowAcute = false;
+    for (qsizetype i = 0; i < w1252.size(); ++i) {
+        const char16_t c = w1252[i].unicode();
+        if (c < 0x80)
+            continue;
+        if (!QChar::isLetter(c) && QChar::isLetter(w1250[i].unicode()))
+            return true;
+        slashed = slashed || IsSlashedO(c);
+        acute = acute || IsAcute(c);
+        grave = grave || IsGrave(c);
+        narrowAcute = narrowAcute || IsNarrowAcute(c);
+    }
+    return (slashed && acute) || (grave && narrowAcute);
+}
+
+void FindWindows1250Word(const QByteArray &bytes, TDecodeInfo &info)
+{
+    const TSingleByteTable &w1252 = Table(TEncoding::Windows1252);
+    const TSingleByteTable &w1250 = Table(TEncoding::Windows1250);
+    auto wordByte = [&](unsigned char b) {
+        return b < 0x80 ? QChar::isLetter(char16_t(b))
+                        : QChar::isLetter(w1252.toUnicode[b]) || QChar::isLetter(w1250.toUnicode[b]);
+    };
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (!wordByte(p[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        bool high = false;
+        for (; i < n && wordByte(p[i]); ++i)
+            high = high || p[i] >= 0x80;
+        if (!high || i - start < 2)
+            continue;
+        const QString a = ToUnicode(bytes.constData() + start, i - start, TEncoding::Windows1252);
+        const QString b = ToUnicode(bytes.constData() + start, i - start, TEncoding::Windows1250);
+        if (LooksLike1250(a, b)) {
+            info.word1252 = a;
+            info.word1250 = b;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+QString DecodeUtf8OrWindows1252(const QByteArray &bytes, TDecodeInfo *info)
+{
+    TDecodeInfo none;
+    TDecodeInfo &how = info ? *info : none;
+    how = TDecodeInfo();
+    const bool le = bytes.startsWith("\xFF\xFE"), be = bytes.startsWith("\xFE\xFF");
+    if (le || be) {
+        how.form = TDecodeInfo::Form::Utf16;
+        QStringDecoder utf16(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
+        return utf16(QByteArrayView(bytes).sliced(2));
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        how.form = TDecodeInfo::Form::Utf8;
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    }
     bool ascii = true;
     for (const char c : bytes) {
         if (uchar(c) >= 0x80) {
@@ -212,8 +285,12 @@ QString DecodeUtf8OrWindows1252(const QByteArray &bytes)
     if (!ascii) {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = utf8(bytes);
-        if (!utf8.hasError())
+        if (!utf8.hasError()) {
+            how.form = TDecodeInfo::Form::Utf8;
             return text;
+        }
+        if (info)
+            FindWindows1250Word(bytes, how);
     }
     return ToUnicode(bytes, TEncoding::Windows1252);
 }

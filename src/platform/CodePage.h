@@ -40,9 +40,19 @@ bool CanEncode(const QString &text, TEncoding encoding);
 enum class TUtf8Mark { None, Bom };
 QByteArray Windows1252OrUtf8(const QString &text, TUtf8Mark mark);
 
-// Text files of unknown origin: UTF-8 (with or without BOM) when the bytes are valid UTF-8,
-// Windows-1252 otherwise. Real Windows-1252 text with umlauts is practically never valid UTF-8.
-QString DecodeUtf8OrWindows1252(const QByteArray &bytes);
+// How DecodeUtf8OrWindows1252 read a text.
+struct TDecodeInfo {
+    enum class Form { Windows1252, Utf8, Utf16 } form = Form::Windows1252;
+    // Read as Windows-1252, the first word whose letters are rather those of Windows-1250 text
+    // (Polish, Czech, Slovak, Hungarian: "£UKASZEWSKI", "DVOØÁK"), and that word as Windows-1250
+    // reads it; empty when none is.
+    QString word1252, word1250;
+};
+
+// Text files of unknown origin: UTF-16 when they start with its byte-order mark (a spreadsheet's
+// "Unicode text"), UTF-8 (with or without BOM) when the bytes are valid UTF-8, Windows-1252
+// otherwise. Real Windows-1252 text with umlauts is practically never valid UTF-8.
+QString DecodeUtf8OrWindows1252(const QByteArray &bytes, TDecodeInfo *info = nullptr);
 
 // The UTF-8 of text appended to out, without a buffer of its own; at most three bytes per UTF-16
 // unit are added. A half surrogate pair becomes U+FFFD (QString::toUtf8 makes it a '?').

@@ -123,7 +123,7 @@ void ExportNamensliste(const std::vector<TVereinPerson> &personen, const QString
         throw EFileError(QDir::toNativeSeparators(zipPath) + QStringLiteral(": ") + zip.ErrorString());
 }
 
-bool LeseNamenslisteZip(const QString &zipPath, QString &text, QString *error)
+bool LeseNamenslisteZip(const QString &zipPath, QString &text, QString *error, QString *hinweis)
 {
     Zip::TZipReader zip;
     if (!zip.Open(zipPath)) {
@@ -141,7 +141,7 @@ bool LeseNamenslisteZip(const QString &zipPath, QString &text, QString *error)
             return false;
         }
         // Saved by an editor as UTF-8, as the other list readers take it.
-        text = ImportText::DecodeListText(bytes);
+        text = ImportText::DecodeListText(bytes, hinweis);
         return true;
     }
     if (error)
@@ -300,16 +300,20 @@ TNamenslisteErgebnis ImportNamelistText(const QSqlDatabase &stammdat, const QStr
         return r;
     }
     r.daten = true;
-    r.gesamt = int(zeilen.size()) - 1;
+    // A DOS end-of-file mark after the last line is no line of the list.
+    qsizetype ende = zeilen.size();
+    while (ende > 1 && ImportText::LeereZeile(zeilen.at(ende - 1)))
+        --ende;
+    r.gesamt = int(ende) - 1;
     progress.SetRange(r.gesamt);
     progress.SetPosition(0);
     // One transaction: a full disk leaves the list as it was, a cancel keeps what was stored.
     int uebernommen = 0, nurNamen = 0;
     try {
         TDbTransaction tx(stammdat);
-        for (int i = 1; i < zeilen.size(); ++i) {
+        for (int i = 1; i < ende; ++i) {
             const QString &zeile = zeilen.at(i);
-            if (zeile.isEmpty())
+            if (ImportText::LeereZeile(zeile))
                 continue;
             if (progress.Poll()) {
                 r.abgebrochen = true;
@@ -344,6 +348,8 @@ QString NamenslisteMeldung(const TNamenslisteErgebnis &r)
     QString text = LoadStrFmt(Msg::NamenslisteUebernommen, {r.uebernommen, r.gesamt});
     if (r.nurNamen > 0)
         text += QStringLiteral("\r\n") + LoadStrFmt(Msg::NamenslisteNurNamen, {r.nurNamen});
+    if (!r.hinweis.isEmpty())
+        text += QStringLiteral("\r\n") + r.hinweis;
     return text + r.meldungen.Text();
 }
 

@@ -36,9 +36,10 @@ QStringList NamenslisteFremdzeichen(const std::vector<TVereinPerson> &personen);
 void ExportNamensliste(const QSqlDatabase &stammdat, const QString &zipPath);
 void ExportNamensliste(const std::vector<TVereinPerson> &personen, const QString &zipPath);
 
-// The text of the first member whose name ends in ".txt" (ignoring case). False when the file is
-// no zip or has no such member; *error then says which.
-bool LeseNamenslisteZip(const QString &zipPath, QString &text, QString *error = nullptr);
+// The text of the first member whose name ends in ".txt" (ignoring case), with the decoder's note
+// when its letters look like another code page (ImportText::DecodeListText). False when the file
+// is no zip or has no such member; *error then says which.
+bool LeseNamenslisteZip(const QString &zipPath, QString &text, QString *error = nullptr, QString *hinweis = nullptr);
 
 // The header names: lower case, split at TAB and blanks, double quotes grouping.
 QStringList NamenslisteKopf(const QString &headerLine);
@@ -51,9 +52,10 @@ struct TNamenslisteErgebnis {
     QChar trennzeichen;  // with no data: the separator the header uses instead of TAB, if any
     int uebernommen = 0; // 0 after an error
     int nurNamen = 0;    // of those, found by their names alone
-    int gesamt = 0;      // lines after the header, empty ones included
+    int gesamt = 0;      // lines after the header, empty ones included (not those after the last)
     bool abgebrochen = false;
-    QString fehler; // why the run stopped (a full disk): nothing of it was stored
+    QString fehler;  // why the run stopped (a full disk): nothing of it was stored
+    QString hinweis; // on the letters of the file (LeseNamenslisteZip), said after the counts
     TZeilenMeldungen meldungen;
 };
 

@@ -369,6 +369,19 @@ int ZeileVierDisziplin(const TBewerb &bewerb, const TTeilnehmerDaten &rec)
     return bewerb.disziplin[4].aktiv ? 4 : 3;
 }
 
+bool NimmtNirgendsTeil(const TBewerb &bewerb, const TTeilnehmerDaten &rec)
+{
+    bool laeuft = false;
+    for (int d = 0; d < DisziplinCount; ++d) {
+        if (!bewerb.disziplin[size_t(d)].aktiv)
+            continue;
+        if (rec.aktiv[size_t(d)])
+            return false;
+        laeuft = true;
+    }
+    return laeuft;
+}
+
 TUebernahme UebernahmeNachSpeichern(const TBewerb &bewerb, const TTeilnehmerDaten &saved, bool austrian,
                                     bool alternativListe)
 {

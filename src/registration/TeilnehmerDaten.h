@@ -80,6 +80,10 @@ TTeilnehmerDaten NeuerTeilnehmer(const TBewerb &bewerb);
 // knock-out slalom when the competition runs it, else the slalom.
 int ZeileVierDisziplin(const TBewerb &bewerb, const TTeilnehmerDaten &rec);
 
+// Whether the participant takes part in none of the disciplines the competition runs (it runs
+// one at least): he is then neither drawn nor on any start list.
+bool NimmtNirgendsTeil(const TBewerb &bewerb, const TTeilnehmerDaten &rec);
+
 // What a save carries over into the next new entry: club (not in the association types with
 // points), the code's prefix, postcode and place, the team with team ranking.
 struct TUebernahme {

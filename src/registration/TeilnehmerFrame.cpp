@@ -1486,10 +1486,14 @@ bool TFrameTeilnehmer::eventFilter(QObject *watched, QEvent *event)
                 cbbNationExit();
             } else if (auto *e = qobject_cast<QLineEdit *>(watched);
                        e && std::find(edtPunkte.begin(), edtPunkte.end(), e) != edtPunkte.end()) {
+                // Back with the text selected: the field's own leaving dropped the selection, and
+                // the next digits must replace the refused points, not follow them.
                 if (!edtPunkte1Exit(e))
                     QTimer::singleShot(0, e, [p = QPointer<QLineEdit>(e)] {
-                        if (p)
-                            p->setFocus();
+                        if (!p)
+                            return;
+                        p->setFocus();
+                        p->selectAll();
                     });
             }
         }
@@ -1636,6 +1640,21 @@ bool TFrameTeilnehmer::ConfirmUnusualEntry()
             return false;
     }
     if (const QString frage = KlassenWiderspruchFrage(); !frage.isEmpty() && shown(cbbKlasse) && !ask(frage, cbbKlasse))
+        return false;
+    // A box unticked by a key meant for another field leaves him out of every draw and start
+    // list; asked when this save makes it so, not on every edit of such a rider.
+    if (NimmtNirgendsTeil(*FBewerb, FRec) && (FNewEntry || !NimmtNirgendsTeil(*FBewerb, m_geladen))) {
+        QWidget *box = nullptr;
+        for (QCheckBox *c : chkTeilnahme)
+            if (!box && c && shown(c))
+                box = c;
+        if (box && !ask(LoadStr(Msg::KeineDisziplinFrage), box))
+            return false;
+    }
+    // Without a team he drops out of the team ranking unseen.
+    if (FBewerb->mannschaftswertung && FRec.mannschaft == 0 && (FNewEntry || m_geladen.mannschaft != 0)
+        && shown(cbbMannschaft) && cbbMannschaft->count() > 1
+        && !ask(LoadStr(Msg::KeineMannschaftFrage), cbbMannschaft))
         return false;
     // What typing into the wrong fields leaves behind in a new entry: the year in the club, none
     // in its own field.

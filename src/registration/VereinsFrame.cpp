@@ -17,6 +17,7 @@
 #include "registration/TeilnehmerDaten.h"
 #include "registration/TeilnehmerFelder.h"
 #include "registration/import/ImportProgress.h"
+#include "registration/import/ListFields.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -441,12 +443,16 @@ void TFrameVerein::ReadPerson()
     FPerson.ort = EingabeText(edtOrt->text());
 }
 
-void TFrameVerein::FieldLeft(QWidget *field)
+bool TFrameVerein::FieldLeft(QWidget *field)
 {
     auto *e = qobject_cast<QLineEdit *>(field);
     if (!e)
-        return;
+        return true;
     const QString t = e->text();
+    if (e == edtPunkte1 && !PunkteImBereich(PunkteAusText(t))) {
+        RefusePunkte(t);
+        return false;
+    }
     QString neu = t;
     if (e == edtNachname)
         neu = NachnameBereinigt(t);
@@ -462,14 +468,32 @@ void TFrameVerein::FieldLeft(QWidget *field)
         neu = VereinPunkteBereinigt(t);
     if (neu != t)
         e->setText(neu);
+    return true;
+}
+
+void TFrameVerein::RefusePunkte(const QString &typed)
+{
+    edtPunkte1->setText(VereinPunkteText(PunkteImBereich(FPerson.punkte) ? FPerson.punkte : KeinePunkte));
+    UserDialogs::showError(LoadStrFmt(Msg::PunkteAusserhalbFeld, {typed.trimmed(), PunkteText(KeinePunkte)}));
+    edtPunkte1->selectAll();
 }
 
 bool TFrameVerein::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut)
-        FieldLeft(qobject_cast<QWidget *>(watched));
-    else if (event->type() == QEvent::FocusIn && watched == edtCode && edtCode->cursorPosition() == 0
-             && edtCode->selectedText().size() <= 1)
+    if (event->type() == QEvent::FocusOut) {
+        // A popup or another window taking the focus is no leaving of the points field; after a
+        // refusal back into it once its leaving is done, which would drop the selection.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool leaves = reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
+        if ((leaves || watched != edtPunkte1) && !FieldLeft(qobject_cast<QWidget *>(watched)))
+            QTimer::singleShot(0, edtPunkte1, [e = QPointer<QLineEdit>(edtPunkte1)] {
+                if (!e)
+                    return;
+                e->setFocus();
+                e->selectAll();
+            });
+    } else if (event->type() == QEvent::FocusIn && watched == edtCode && edtCode->cursorPosition() == 0
+               && edtCode->selectedText().size() <= 1)
         QTimer::singleShot(0, edtCode, [e = edtCode] { e->end(false); });
     return TKeyTarget::eventFilter(watched, event);
 }
@@ -519,7 +543,8 @@ void TFrameVerein::btnSaveClick()
     if (!FModified)
         return;
     // The field being typed in is left first, so that its rule runs.
-    FieldLeft(QApplication::focusWidget());
+    if (!FieldLeft(QApplication::focusWidget()))
+        return;
     ReadPerson();
     TVereinPruefung pruefung = TVereinPruefung::Ok;
     try {
@@ -531,6 +556,10 @@ void TFrameVerein::btnSaveClick()
     switch (pruefung) {
     case TVereinPruefung::KategorieFehlt: cbbGeschlecht->setFocus(); return;
     case TVereinPruefung::NameUnvollstaendig: UserDialogs::showInfo(LoadStr(Msg::NameNichtKomplett)); return;
+    case TVereinPruefung::PunkteAusserhalb:
+        edtPunkte1->setFocus();
+        RefusePunkte(edtPunkte1->text());
+        return;
     case TVereinPruefung::Doppelt:
         UserDialogs::showInfo(LoadStr(Msg::PersonExistiertBereits));
         edtCode->setFocus();
@@ -701,12 +730,13 @@ void TFrameVerein::btnImportClick()
     const QString file = UserDialogs::getOpenFileName(req);
     if (file.isEmpty())
         return;
-    QString text, error;
+    QString text, error, hinweis;
     TNamenslisteErgebnis r;
     try {
-        if (LeseNamenslisteZip(file, text, &error)) {
+        if (LeseNamenslisteZip(file, text, &error, &hinweis)) {
             TLaufFortschritt progress(this);
             r = ImportNamelistText(Stammdat(), text, progress.Progress());
+            r.hinweis = hinweis;
         } else if (!error.isEmpty()) {
             UserDialogs::showError(QDir::toNativeSeparators(file) + QStringLiteral(": ") + error);
         }

@@ -114,8 +114,10 @@ protected:
 private:
     void BuildControls();
     QSqlDatabase Stammdat() const;
-    // The rule of a field as it is left.
-    void FieldLeft(QWidget *field);
+    // The rule of a field as it is left; false when it refused the value (points out of
+    // bounds): the field then shows the points before, its text selected.
+    bool FieldLeft(QWidget *field);
+    void RefusePunkte(const QString &typed);
     void AfterBulk();
     void SetTitle(const QString &text);
 

@@ -5,6 +5,7 @@
 #include "core/ResourceStrings.h"
 #include "platform/Format.h"
 #include "registration/TeilnehmerDaten.h"
+#include "registration/import/ListFields.h"
 
 #include <QSqlQuery>
 
@@ -86,6 +87,8 @@ TVereinPruefung PruefeVereinPerson(const QSqlDatabase &stammdat, const TVereinPe
         return TVereinPruefung::KategorieFehlt;
     if (p.nachname.isEmpty() || p.vorname.isEmpty())
         return TVereinPruefung::NameUnvollstaendig;
+    if (!PunkteImBereich(p.punkte))
+        return TVereinPruefung::PunkteAusserhalb;
     // Any other row with the code is refused here: the unique index would refuse it anyway, with
     // a bare database error.
     if (!p.code.isEmpty()) {

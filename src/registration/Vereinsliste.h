@@ -54,10 +54,12 @@ enum class TVereinPruefung {
     Ok,
     KategorieFehlt,     // the category field gets the focus, no message
     NameUnvollstaendig, // "Name ist nicht komplett. ..."
+    PunkteAusserhalb,   // outside the bound the name-list import keeps (PunkteImBereich)
     Doppelt,            // "Person mit diesem Code bzw. Namen/Jahrgang/Klasse existiert bereits. ..."
 };
 
-// The checks of a save. A new person is a duplicate of a listed one with the same code, or,
+// The checks of a save. Points are refused where the import on another PC would refuse them.
+// A new person is a duplicate of a listed one with the same code, or,
 // without a code, with the same names and birth year (no birth year matches NULL and 0 alike).
 // A changed person is a duplicate only when another row holds its code.
 TVereinPruefung PruefeVereinPerson(const QSqlDatabase &stammdat, const TVereinPerson &p);

@@ -4,6 +4,7 @@
 
 using CodePage::TEncoding;
 Q_DECLARE_METATYPE(CodePage::TEncoding)
+Q_DECLARE_METATYPE(CodePage::TDecodeInfo::Form)
 
 class TestCodePage : public QObject {
     Q_OBJECT
@@ -14,6 +15,8 @@ private slots:
     void unmappableReplaced();
     void unassignedBytesSurvive();
     void names();
+    void unknownTextFiles_data();
+    void unknownTextFiles();
 };
 
 void TestCodePage::roundTrip_data()
@@ -97,6 +100,52 @@ void TestCodePage::names()
     QVERIFY(CodePage::EncodingFromName(QStringLiteral("ISO-8859-1"), e));
     QCOMPARE(e, TEncoding::Latin1);
     QVERIFY(!CodePage::EncodingFromName(QStringLiteral("EBCDIC"), e));
+}
+
+// A text file of unknown origin: the form it is read in, and whether its letters look like
+// Windows-1250 text read as Windows-1252 (the word as read, as Windows-1250 reads it). Western
+// names with their accents never do.
+void TestCodePage::unknownTextFiles_data()
+{
+    using Form = CodePage::TDecodeInfo::Form;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Form>("form");
+    QTest::addColumn<QString>("word1250"); // empty: none suspected
+    const auto w1250 = [](const QString &s) { return CodePage::FromUnicode(s, TEncoding::Windows1250); };
+    const auto w1252 = [](const QString &s) { return CodePage::FromUnicode(s, TEncoding::Windows1252); };
+    QTest::newRow("Polish") << w1250(QStringLiteral("1\tŁUKASZEWSKI\tPaweł")) << QStringLiteral("1\t£UKASZEWSKI\tPawe³")
+                            << Form::Windows1252 << QStringLiteral("ŁUKASZEWSKI");
+    QTest::newRow("Czech r with acute") << w1250(QStringLiteral("DVOŘÁK Jiří")) << QStringLiteral("DVOØÁK Jiøí")
+                                        << Form::Windows1252 << QStringLiteral("DVOŘÁK");
+    QTest::newRow("Czech c with y") << w1250(QStringLiteral("Novak ČERNÝ")) << QStringLiteral("Novak ÈERNÝ")
+                                    << Form::Windows1252 << QStringLiteral("ČERNÝ");
+    QTest::newRow("Slovak t") << w1250(QStringLiteral("Šťastný")) << QStringView(u"Š\u009Dastný").toString()
+                              << Form::Windows1252 << QStringLiteral("Šťastný");
+    const QString western = QStringLiteral("MÜLLER Jörg; Hélène FRANÇOIS; Bjørn SØRENSEN; Åsa SJÖSTRÖM; "
+                                           "José RAMÓN; Niccolò VERDÙ; Þórður ÆGISSON; Preis 5 £");
+    QTest::newRow("western names") << w1252(western) << western << Form::Windows1252 << QString();
+    QTest::newRow("UTF-8") << QStringLiteral("DVOŘÁK").toUtf8() << QStringLiteral("DVOŘÁK") << Form::Utf8 << QString();
+    QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE"
+                                             "D\0\x58\x01",
+                                             6)
+                               << QStringLiteral("DŘ") << Form::Utf16 << QString();
+    QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0D\x01\x58", 6) << QStringLiteral("DŘ") << Form::Utf16
+                               << QString();
+}
+
+void TestCodePage::unknownTextFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(CodePage::TDecodeInfo::Form, form);
+    QFETCH(QString, word1250);
+    CodePage::TDecodeInfo info;
+    QCOMPARE(CodePage::DecodeUtf8OrWindows1252(bytes, &info), text);
+    QCOMPARE(info.form, form);
+    QCOMPARE(info.word1250, word1250);
+    QCOMPARE(info.word1252.isEmpty(), word1250.isEmpty());
+    QCOMPARE(CodePage::DecodeUtf8OrWindows1252(bytes), text);
 }
 
 QTEST_GUILESS_MAIN(TestCodePage)

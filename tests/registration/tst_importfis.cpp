@@ -398,11 +398,11 @@ private slots:
             << "3 Werte statt 6, Zeile übersprungen (xpts.csv, Zeile 3)" << 4 << 9999.99 << 99999;
         QTest::newRow("points 1e308")
             << ok9 << QByteArray("9\tsl\t1e308\t7\t\tY\n") << 1 << 0
-            << "\"1e308\" liegt nicht zwischen 0 und 9999.99, Zeile übersprungen (xpts.csv, Zeile 3)" << 4 << 9999.99
+            << "\"1e308\" liegt nicht zwischen 0 und 9999,99, Zeile übersprungen (xpts.csv, Zeile 3)" << 4 << 9999.99
             << 99999;
         QTest::newRow("negative points")
             << ok9 << QByteArray("9\tsl\t-0.01\t7\t\tY\n") << 1 << 0
-            << "\"-0.01\" liegt nicht zwischen 0 und 9999.99, Zeile übersprungen (xpts.csv, Zeile 3)" << 4 << 9999.99
+            << "\"-0.01\" liegt nicht zwischen 0 und 9999,99, Zeile übersprungen (xpts.csv, Zeile 3)" << 4 << 9999.99
             << 99999;
         QTest::newRow("highest points and position")
             << ok9 << QByteArray("9\tsl\t9999.99\t99999\t\tY\n") << 0 << 0 << QString() << 4 << 9999.99 << 99999;
@@ -500,7 +500,7 @@ private slots:
         r.notes.Changed(TFISLineError{QStringLiteral("pts.csv"), 4, QStringLiteral("gekürzt")});
         QCOMPARE(r.Message(),
                  QStringLiteral("FIS-Punkteliste ALFP1224F importiert: 12 Damen, 15 Herren, 7 Zeilen übersprungen. "
-                                "1 Werte gekürzt oder verworfen.\r\n"
+                                "1 Wert gekürzt oder verworfen.\r\n"
                                 "kurz (com.csv, Zeile 2)\r\nkurz (com.csv, Zeile 3)\r\nkurz (com.csv, Zeile 4)\r\n"
                                 "kurz (com.csv, Zeile 5)\r\nkurz (com.csv, Zeile 6)\r\n... und 3 weitere"));
     }
@@ -806,7 +806,7 @@ private slots:
         QVERIFY(result.imported);
         QCOMPARE(answers.texts(),
                  QStringList{QStringLiteral(
-                     "FIS-Punkteliste alarl0910 importiert: 1 Damen, 3 Herren, 1 Zeilen übersprungen.\r\n"
+                     "FIS-Punkteliste alarl0910 importiert: 1 Damen, 3 Herren, 1 Zeile übersprungen.\r\n"
                      "Wert der Spalte \"VALIDFROM\" ist leer, Zeile übersprungen (alina0910.dbf, Zeile 2)")});
         QCOMPARE(int(answers.messages[0].icon), int(UserDialogs::Icon::Information));
         QCOMPARE(result.Message(), answers.texts().first());
@@ -891,7 +891,7 @@ private slots:
         QVERIFY2(answers.texts().first().startsWith(QStringLiteral("DB-Fehler [ImportFIS]: ")),
                  qPrintable(answers.texts().first()));
         QCOMPARE(answers.texts().last(),
-                 QStringLiteral("FIS-Punkteliste alarm0911 importiert: 0 Damen, 1 Herren, 1 Zeilen übersprungen.\r\n")
+                 QStringLiteral("FIS-Punkteliste alarm0911 importiert: 0 Damen, 1 Herren, 1 Zeile übersprungen.\r\n")
                      + answers.texts().first().mid(QStringLiteral("DB-Fehler [ImportFIS]: ").size())
                      + QStringLiteral(" (alarm0911.dbf, Zeile 1)"));
         QCOMPARE(Row(db(), QStringLiteral("tblFISalarm"), QStringLiteral("6530002"), QStringLiteral("DHPOINTS, NAME")),
@@ -963,7 +963,7 @@ private slots:
         QVERIFY(result.imported);
         QCOMPARE(answers.texts(),
                  QStringList{QStringLiteral(
-                     "FIS-Punkteliste ALARL0910 importiert: 2 Damen, 0 Herren, 1 Zeilen übersprungen.\r\n"
+                     "FIS-Punkteliste ALARL0910 importiert: 2 Damen, 0 Herren, 1 Zeile übersprungen.\r\n"
                      "Wert der Spalte \"FISCODE\" ist leer, Zeile übersprungen (ALARL0910.DBF, Zeile 2)")});
         answers.messages.clear();
         QCOMPARE(DumpTable(db(), QStringLiteral("tblFISalarl")).size(), 2);

@@ -137,7 +137,7 @@ private slots:
         ScriptedAnswerer answers;
         ImportRKB(path, static_cast<TImportProgress *>(nullptr), false, 2024);
         QCOMPARE(answers.texts(),
-                 QStringList{QStringLiteral("1 Zeilen nach dem Listenende wurden nicht importiert (Zeile 8).")});
+                 QStringList{QStringLiteral("1 Zeile nach dem Listenende wurde nicht importiert (Zeile 8).")});
         QCOMPARE(answers.messages[0].icon, UserDialogs::Icon::Information);
         QCOMPARE(points(),
                  (QStringList{
@@ -163,7 +163,7 @@ private slots:
         QTest::newRow("blank and Ctrl-Z")
             << QStringList{QString(), QStringLiteral("   "), QStringLiteral("\x1A")} << QString();
         QTest::newRow("one among blanks") << QStringList{QString(), QStringLiteral("03009H01  SPAETER")}
-                                          << "1 Zeilen nach dem Listenende wurden nicht importiert (Zeile 4).";
+                                          << "1 Zeile nach dem Listenende wurde nicht importiert (Zeile 4).";
         QStringList seven;
         for (int i = 0; i < 7; ++i)
             seven << QStringLiteral("X%1").arg(i);

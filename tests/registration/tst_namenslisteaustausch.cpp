@@ -153,10 +153,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("meldung");
         QTest::addColumn<QString>("gespeichert"); // the row of the line, empty when refused
         QTest::newRow("Punkte negativ") << "B\tM\tZWEI\tMax\t\t1990\t-5"
-                                        << "\"-5\" liegt nicht zwischen 0 und 9999.99"
+                                        << "\"-5\" liegt nicht zwischen 0 und 9999,99"
                                         << "";
         QTest::newRow("Punkte riesig") << "B\tM\tZWEI\tMax\t\t1990\t1e300"
-                                       << "\"1e+300\" liegt nicht zwischen 0 und 9999.99"
+                                       << "\"1e+300\" liegt nicht zwischen 0 und 9999,99"
                                        << "";
         QTest::newRow("Nation zu lang") << "B\tM\tZWEI\tMax\t" + QString(5000, QLatin1Char('N')) + "\t1990\t1"
                                         << "Wert der Spalte \"nvg\" ist länger als 3 Zeichen"
@@ -344,25 +344,57 @@ private Q_SLOTS:
                                 "Davon 1 nur am Namen erkannt und mit neuem Jahrgang gespeichert."));
     }
 
-    // A list an editor saved as UTF-8 keeps its umlauts; Windows-1252 stays what it was.
+    // A list an editor saved as UTF-8, or a spreadsheet as "Unicode text" (UTF-16 with its mark),
+    // keeps its letters; Windows-1252 stays what it was. Letters of a Windows-1250 PC are stored
+    // as read, and the closing box says what they look like.
     void utf8Datei_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("UTF-8") << QByteArray("nachname\tvorname\r\nGR\xC3\x9CN\tJ\xC3\xB6rg\r\n");
-        QTest::newRow("UTF-8 mit BOM") << QByteArray("\xEF\xBB\xBFnachname\tvorname\r\nGR\xC3\x9CN\tJ\xC3\xB6rg\r\n");
-        QTest::newRow("Windows-1252") << QByteArray("nachname\tvorname\r\nGR\xDCN\tJ\xF6rg\r\n");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("hinweis"); // the word named, empty: nothing said
+        const QString gruen = QStringLiteral("GRÜN|Jörg");
+        QTest::newRow("UTF-8") << QByteArray("nachname\tvorname\r\nGR\xC3\x9CN\tJ\xC3\xB6rg\r\n") << gruen << "";
+        QTest::newRow("UTF-8 mit BOM") << QByteArray("\xEF\xBB\xBFnachname\tvorname\r\nGR\xC3\x9CN\tJ\xC3\xB6rg\r\n")
+                                       << gruen << "";
+        QTest::newRow("Windows-1252") << QByteArray("nachname\tvorname\r\nGR\xDCN\tJ\xF6rg\r\n") << gruen << "";
+        const QString unicode = QStringLiteral("nachname\tvorname\r\nŁUKASZEWSKI\tPaweł\r\n");
+        QByteArray utf16le("\xFF\xFE");
+        for (const QChar c : unicode)
+            utf16le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        QTest::newRow("UTF-16") << utf16le << QStringLiteral("ŁUKASZEWSKI|Paweł") << "";
+        QTest::newRow("Windows-1250") << CodePage::FromUnicode(unicode, CodePage::TEncoding::Windows1250)
+                                      << QStringLiteral("£UKASZEWSKI|Pawe³")
+                                      << "\"£UKASZEWSKI\" wäre dort \"ŁUKASZEWSKI\"";
     }
     void utf8Datei()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, stored);
+        QFETCH(QString, hinweis);
         TTeilnehmerFixture f(8);
         const QString zip = MakeZip(f.dir.file(QStringLiteral("u.zip")), {{QStringLiteral("liste.txt"), bytes}});
-        QString text;
-        QVERIFY(LeseNamenslisteZip(zip, text));
+        QString text, error, note;
+        QVERIFY(LeseNamenslisteZip(zip, text, &error, &note));
         TNoProgress none;
-        QCOMPARE(ImportNamelistText(Stm(), text, none).uebernommen, 1);
-        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT nachname, vorname FROM tblVerein")),
-                 QStringList{QStringLiteral("GRÜN|Jörg")});
+        TNamenslisteErgebnis r = ImportNamelistText(Stm(), text, none);
+        QCOMPARE(r.uebernommen, 1);
+        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT nachname, vorname FROM tblVerein")), QStringList{stored});
+        r.hinweis = note;
+        QCOMPARE(note.contains(QStringLiteral("Windows-1250")), !hinweis.isEmpty());
+        QVERIFY2(note.contains(hinweis), qPrintable(note));
+        QVERIFY(NamenslisteMeldung(r).contains(note));
+    }
+
+    // A DOS editor's end-of-file mark after the last line is no person, and no line of the count.
+    void dosDateiende()
+    {
+        TTeilnehmerFixture f(8);
+        TNoProgress none;
+        const TNamenslisteErgebnis r =
+            ImportNamelistText(Stm(), Lines({"code\tnachname\tvorname", "A1\tBERG\tEva", "\x1A"}), none);
+        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT code, nachname, vorname FROM tblVerein")),
+                 QStringList{QStringLiteral("A1|BERG|Eva")});
+        QCOMPARE(NamenslisteMeldung(r), QStringLiteral("Anzahl übernommener Datensätze: 1 von 1."));
     }
 
     // A cancel stops before the next line; what was stored stays.

@@ -101,6 +101,7 @@ private slots:
     void roundTripIntoFreshClubRace_data();
     void roundTripIntoFreshClubRace();
     void fisMatchesByCodeThenNamesAndSkips();
+    void lettersOfAnotherCodePageAreNamed();
     void fisReimportFindsParticipantByListCode();
     void listOrderDecidesBetweenEqualEntries_data();
     void listOrderDecidesBetweenEqualEntries();
@@ -590,6 +591,32 @@ void TestNennliste::roundTripIntoFreshClubRace()
                                         "aktualisiert.")});
 }
 
+// An entry list written on a Windows-1250 PC: stored as read, and the closing box says what the
+// letters look like.
+void TestNennliste::lettersOfAnotherCodePageAreNamed()
+{
+    TTeilnehmerFixture f(8);
+    f.bewerb->disziplin[DzRiesenslalom].bewerbsnummer = QStringLiteral("77");
+    CurrentDiscipline = DzRiesenslalom;
+    QByteArray zip;
+    Zip::PackMembers({{QStringLiteral("T_77.txt"),
+                       CodePage::FromUnicode(kHeader + QStringLiteral("\r\n")
+                                                 + L({"", "DVOŘÁK", "Jiří", "M", "", "", "1990", "", "", "", ""})
+                                                 + QStringLiteral("\r\n"),
+                                             CodePage::TEncoding::Windows1250)}},
+                     zip);
+    TNoProgress progress;
+    const TNennlisteImportResult r = ImportNennlisteData(zip, QStringLiteral("77.zip"), &progress);
+    QCOMPARE(r.stored, 1);
+    QCOMPARE(f.rows(QStringLiteral("SELECT nachname, vorname FROM tblTeilnehmer")),
+             QStringList{QStringLiteral("DVOØÁK|Jiøí")});
+    QCOMPARE(f.answers.texts(),
+             QStringList{QStringLiteral(
+                 "Anzahl übernommener Datensätze: 1 von 1.\r\nDie Sonderzeichen der Datei sehen nach der Codepage "
+                 "Windows-1250 (Mitteleuropa) aus, gelesen wurde sie als Windows-1252: \"DVOØÁK\" wäre dort "
+                 "\"DVOŘÁK\".\r\nBitte die Namen prüfen oder die Datei als UTF-8 speichern und neu importieren.")});
+}
+
 void TestNennliste::fisMatchesByCodeThenNamesAndSkips()
 {
     TTeilnehmerFixture f(1);
@@ -617,6 +644,8 @@ void TestNennliste::fisMatchesByCodeThenNamesAndSkips()
     const TNennlisteImportResult r = ImportNennlisteData(zip, QStringLiteral("x.zip"), &progress);
     QCOMPARE(r.stored, 5);
     QCOMPARE(r.total, 6);
+    QCOMPARE(r.meldungen.erste,
+             QStringList{QStringLiteral("Zeile 5: Code 888888 nicht in der FIS-Liste, Zeile übersprungen")});
     // By code: the list's names, nation, year and points win, the line's club and address stay;
     // the knock-out slalom takes the slalom points. By names and year (surname in any case): the
     // list's code, also in place of a code the list does not know. A code found neither way:
@@ -697,19 +726,27 @@ void TestNennliste::associationTypesSkipAndTakeNation_data()
 {
     QTest::addColumn<int>("typ");
     QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("skipped");
     // Lines: in the general list (code 03...), neither in the list nor a participant without a
-    // code, and the same with a code.
-    QTest::newRow("type 2: only the listed one") << 2 << QStringList{"03001H12|MÜLLER|Hans|SC Liste|OB|1985|12.5|1"};
+    // code, and the same with a code. A line skipped for the list says so, and which list.
+    const QString fritz = QStringLiteral("Zeile 3: Frei Fritz (1990) nicht in der %1, Zeile übersprungen");
+    const QString franz = QStringLiteral("Zeile 4: Code 12999 nicht in der %1, Zeile übersprungen");
+    QTest::newRow("type 2: only the listed one") << 2 << QStringList{"03001H12|MÜLLER|Hans|SC Liste|OB|1985|12.5|1"}
+                                                 << QStringList{fritz.arg("RKB-Liste"), franz.arg("RKB-Liste")};
     QTest::newRow("type 3: without a code appended")
-        << 3
-        << QStringList{"03001H12|MÜLLER|Hans|SC Liste|OB|1985|12.5|1", "NULL|Frei|Fritz|SC Frei|BY|1990|9999.99|0"};
-    QTest::newRow("type 4: the schoolchildren's list") << 4 << QStringList{};
+        << 3 << QStringList{"03001H12|MÜLLER|Hans|SC Liste|OB|1985|12.5|1", "NULL|Frei|Fritz|SC Frei|BY|1990|9999.99|0"}
+        << QStringList{franz.arg("RKB-Liste")};
+    QTest::newRow("type 4: the schoolchildren's list")
+        << 4 << QStringList{}
+        << QStringList{"Zeile 2: Code 03001H12 nicht in der RKB-Schülerliste, Zeile übersprungen",
+                       fritz.arg("RKB-Schülerliste"), franz.arg("RKB-Schülerliste")};
 }
 
 void TestNennliste::associationTypesSkipAndTakeNation()
 {
     QFETCH(int, typ);
     QFETCH(QStringList, stored);
+    QFETCH(QStringList, skipped);
     TTeilnehmerFixture f(typ);
     f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("5012ABCD");
     const QSqlDatabase m = DM1->cxnStammdat();
@@ -728,6 +765,9 @@ void TestNennliste::associationTypesSkipAndTakeNation()
     QCOMPARE(f.rows(QStringLiteral("SELECT code, nachname, vorname, verein, nation, jahrgang, pktedh, zugewiesen "
                                    "FROM tblTeilnehmer ORDER BY id")),
              stored);
+    QCOMPARE(r.meldungen.erste, skipped);
+    QVERIFY2(f.answers.texts().value(0).endsWith(skipped.join(QStringLiteral("\r\n"))),
+             qPrintable(f.answers.texts().value(0)));
 }
 
 void TestNennliste::clubTakenUnderClubSwitch_data()
@@ -1138,9 +1178,9 @@ void TestNennliste::implausibleValuesAreRefusedAndNamed_data()
         l[column] = value;
         return l;
     };
-    QTest::newRow("negative points") << with(7, "-5") << "\"-5\" liegt nicht zwischen 0 und 9999.99, Zeile übersprungen"
+    QTest::newRow("negative points") << with(7, "-5") << "\"-5\" liegt nicht zwischen 0 und 9999,99, Zeile übersprungen"
                                      << "";
-    QTest::newRow("huge points") << with(7, "1e300") << "\"1e+300\" liegt nicht zwischen 0 und 9999.99"
+    QTest::newRow("huge points") << with(7, "1e300") << "\"1e+300\" liegt nicht zwischen 0 und 9999,99"
                                  << "";
     QTest::newRow("long nation") << with(5, QString(5000, QLatin1Char('N')))
                                  << "Wert der Spalte \"nvg\" ist länger als 3 Zeichen, Zeile übersprungen"

@@ -1178,6 +1178,112 @@ private Q_SLOTS:
             QTRY_VERIFY(!Flashed(w));
     }
 
+    // One Tab too many after the team lands on the takes-part box, where the first letter of the
+    // team meant for that field unticks it: the save asks, and No stores nothing and goes back
+    // to the box.
+    void riderOutOfEveryDisciplineIsAsked()
+    {
+        TTeilnehmerFixture f(8);
+        f.bewerb->code_aktiv = f.bewerb->nation_aktiv = f.bewerb->punktewertung = false;
+        f.bewerb->mannschaftswertung = true;
+        for (int d = 0; d < DisziplinCount; ++d)
+            f.bewerb->disziplin[size_t(d)].aktiv = d == DzRiesenslalom;
+        f.addTeam(QStringLiteral("Bergwacht"));
+        TSubsystemRegistrar registrar;
+        RegisterRegistration(registrar);
+        TMainForm *form = nullptr;
+        TFrameTeilnehmer *fr = StartHosted(form);
+        QVERIFY(fr);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+        fr->SelectKategorie(QStringLiteral("M"));
+        fr->edtNachname->setText(QStringLiteral("MAIER"));
+        fr->edtVorname->setText(QStringLiteral("Hans"));
+        fr->edtJahrgang->setText(QStringLiteral("1990"));
+        fr->cbbMannschaft->setFocus();
+        fr->cbbMannschaft->setCurrentIndex(1);
+        QTest::keyClick(fr->cbbMannschaft, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), fr->chkTeilnahme[DzRiesenslalom]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(!fr->chkTeilnahme[DzRiesenslalom]->isChecked());
+
+        const QString question =
+            QStringLiteral("Nimmt an keiner Disziplin teil: weder Auslosung noch Startliste.\r\nTrotzdem speichern?");
+        f.answers.messageAnswers = {UserDialogs::No};
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QCOMPARE(f.answers.texts(), QStringList{question});
+        QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt(), 0);
+        QCOMPARE(QApplication::focusWidget(), fr->chkTeilnahme[DzRiesenslalom]);
+        QVERIFY(fr->FModified);
+
+        f.answers.messageAnswers = {UserDialogs::Yes};
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QCOMPARE(f.answers.texts(), (QStringList{question, question}));
+        QCOMPARE(f.rows(QStringLiteral("SELECT nachname, gsaktiv, mannschaft FROM tblTeilnehmer")),
+                 QStringList{QStringLiteral("MAIER|0|1")});
+        delete form;
+    }
+
+    // A team-ranked race asks before a rider goes in without a team: a new one, or one whose team
+    // this save removes; not one stored without a team before, nor one with a team.
+    void riderWithoutTeamIsAsked_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<int>("storedTeam"); // of the edited rider
+        QTest::addColumn<int>("team");       // chosen before the save
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("new without team") << false << 0 << 0 << true;
+        QTest::newRow("new with team") << false << 0 << 1 << false;
+        QTest::newRow("team removed") << true << 1 << 0 << true;
+        QTest::newRow("stored without team before") << true << 0 << 0 << false;
+    }
+    void riderWithoutTeamIsAsked()
+    {
+        QFETCH(bool, edit);
+        QFETCH(int, storedTeam);
+        QFETCH(int, team);
+        QFETCH(bool, asked);
+        TTeilnehmerFixture f(8);
+        f.bewerb->code_aktiv = f.bewerb->nation_aktiv = false;
+        f.bewerb->mannschaftswertung = true;
+        const int bergwacht = f.addTeam(QStringLiteral("Bergwacht"));
+        if (edit) {
+            f.add(1, QStringLiteral("ALT"), QStringLiteral("Anna"));
+            f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex='W', jahrgang=1990, mannschaft=?"),
+                   {storedTeam ? bergwacht : 0});
+        }
+        auto fr = MakeFrame(f);
+        fr->show();
+        fr->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fr.get()));
+        if (edit) {
+            QVERIFY(!fr->FNewEntry);
+            fr->edtVorname->setText(QStringLiteral("Annamaria"));
+        } else {
+            fr->btnNeueingabeClick();
+            fr->SelectKategorie(QStringLiteral("W"));
+            fr->edtNachname->setText(QStringLiteral("NEU"));
+            fr->edtVorname->setText(QStringLiteral("Annamaria"));
+            fr->edtVerein->setText(QStringLiteral("SC A"));
+            fr->edtJahrgang->setText(QStringLiteral("1990"));
+        }
+        fr->cbbMannschaft->setCurrentIndex(fr->cbbMannschaft->findData(team ? bergwacht : 0));
+        const QString question = QStringLiteral("Keine Mannschaft gewählt.\r\nTrotzdem ohne Mannschaft speichern?");
+        const QString sql = QStringLiteral("SELECT mannschaft FROM tblTeilnehmer WHERE vorname='Annamaria'");
+        if (asked) {
+            f.answers.messageAnswers = {UserDialogs::No};
+            fr->btnSaveClick();
+            QCOMPARE(f.answers.texts(), QStringList{question});
+            QCOMPARE(f.rows(sql), QStringList());
+            QCOMPARE(QApplication::focusWidget(), fr->cbbMannschaft);
+            f.answers.messageAnswers = {UserDialogs::Yes};
+        }
+        fr->btnSaveClick();
+        QCOMPARE(f.answers.texts(), asked ? (QStringList{question, question}) : QStringList());
+        QCOMPARE(f.rows(sql), QStringList{QString::number(team ? bergwacht : 0)});
+    }
+
     // A late entry typed in the order of a first entry, with the start number first (clicked
     // into; a new entry starts in the category): the letter meant for the category is signalled
     // in the number field, the surname in the category, and the save asks about the missing year
@@ -1322,7 +1428,8 @@ private Q_SLOTS:
 
     // Points typed for a late entrant keep the limits of a points list: leaving the field or
     // saving from it with points above "no points" is refused, the field shows what it held and
-    // keeps the focus, nothing is stored; points up to 9999,99 pass.
+    // keeps the focus with its text selected for the next digits, nothing is stored; points up to
+    // 9999,99 pass.
     void pointsAboveTheListRefused_data()
     {
         QTest::addColumn<QString>("typed");
@@ -1361,12 +1468,15 @@ private Q_SLOTS:
                      QStringList{QStringLiteral("Punkte: \"%1\" liegt nicht zwischen 0 und 9999,99.").arg(typed)});
             QCOMPARE(fr->edtPunkte[0]->text(), QStringLiteral("9999,99"));
             QTRY_COMPARE(QApplication::focusWidget(), fr->edtPunkte[0]);
-            fr->btnSaveClick(); // what the field shows now is fine
+            // The next digits replace what the field shows, not follow it.
+            QTest::keyClicks(fr->edtPunkte[0], QStringLiteral("12,5"));
+            QCOMPARE(fr->edtPunkte[0]->text(), QStringLiteral("12,5"));
+            fr->btnSaveClick();
         } else if (!bySave) {
             fr->btnSaveClick();
         }
         QCOMPARE(f.rows(QStringLiteral("SELECT nachname, pktedh FROM tblTeilnehmer")),
-                 QStringList{QStringLiteral("SPAET|") + (stored.isEmpty() ? QStringLiteral("9999.99") : stored)});
+                 QStringList{QStringLiteral("SPAET|") + (stored.isEmpty() ? QStringLiteral("12.5") : stored)});
     }
 
     // Points stored out of range before the check (an older file) do not trap the field: refused

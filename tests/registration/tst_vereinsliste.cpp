@@ -299,6 +299,62 @@ private Q_SLOTS:
         QCOMPARE(fr.FListe->rowCount(), 2);
     }
 
+    // Points above "no points" are refused where the name-list import on the other PC would
+    // refuse them: on leaving the field, on saving from it, and for points an older list stored.
+    // The field shows the points before, selected, so that the next digits replace them.
+    void punkteUeberDerGrenze_data()
+    {
+        QTest::addColumn<QString>("weg");     // Tab, F2 from the field, or F2 after another field
+        QTest::addColumn<QString>("gezeigt"); // in the message
+        QTest::addColumn<QString>("vorher");  // what the field shows again
+        QTest::newRow("Feld verlassen") << "Tab"
+                                        << "12345"
+                                        << "  12,50";
+        QTest::newRow("aus dem Feld speichern") << "F2"
+                                                << "12345"
+                                                << "  12,50";
+        QTest::newRow("gespeicherte Punkte") << "gespeichert"
+                                             << "12345,00"
+                                             << "9999,99";
+    }
+    void punkteUeberDerGrenze()
+    {
+        QFETCH(QString, weg);
+        QFETCH(QString, gezeigt);
+        QFETCH(QString, vorher);
+        TTeilnehmerFixture f(8);
+        AddVerein(1, "A1", "BERG", "Eva", 1990, "SC Au");
+        const bool gespeichert = weg == QLatin1String("gespeichert");
+        if (gespeichert)
+            DbExec(Stm(), QStringLiteral("UPDATE tblVerein SET punkte=12345"));
+        TFrameVerein fr(f.context());
+        Show(fr);
+        QCOMPARE(fr.FPerson.id, 1);
+        if (gespeichert) {
+            Type(fr.edtOrt, QStringLiteral("Au"));
+            Key(fr, Qt::Key_F2);
+        } else {
+            fr.edtPunkte1->setFocus();
+            fr.edtPunkte1->selectAll();
+            QTest::keyClicks(fr.edtPunkte1, QStringLiteral("12345"));
+            if (weg == QLatin1String("Tab"))
+                QTest::keyClick(fr.edtPunkte1, Qt::Key_Tab);
+            else
+                Key(fr, Qt::Key_F2);
+        }
+        QCOMPARE(f.answers.texts(),
+                 QStringList{QStringLiteral("Punkte: \"%1\" liegt nicht zwischen 0 und 9999,99.").arg(gezeigt)});
+        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT punkte, ort FROM tblVerein")),
+                 QStringList{gespeichert ? QStringLiteral("12345|NULL") : QStringLiteral("12.5|NULL")});
+        QTRY_COMPARE(QApplication::focusWidget(), fr.edtPunkte1);
+        QCOMPARE(fr.edtPunkte1->text(), vorher);
+        QTest::keyClicks(fr.edtPunkte1, QStringLiteral("7,5"));
+        QCOMPARE(fr.edtPunkte1->text(), QStringLiteral("7,5"));
+        Key(fr, Qt::Key_F2);
+        QCOMPARE(f.answers.texts().size(), 1);
+        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT punkte FROM tblVerein")), QStringList{QStringLiteral("7.5")});
+    }
+
     // Editing a listed person and stepping to another with unsaved changes asks first; No keeps
     // the changes on screen. Deleting the last row shows the one before; deleting the only row
     // leaves an empty list in new entry.

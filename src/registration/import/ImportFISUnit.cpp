@@ -14,6 +14,7 @@
 #include "platform/SqliteCollation.h"
 #include "platform/WaitCursor.h"
 #include "platform/ZipArchive.h"
+#include "registration/TeilnehmerDaten.h"
 #include "registration/import/ImportCommon.h"
 #include "registration/import/ImportText.h"
 
@@ -570,8 +571,12 @@ QString TCompetitor::Text(TText t) const
 
 QString TFISImportResult::Message() const
 {
-    QString text = Format(LoadStr(Msg::FISImportErgebnis), {version, ladies, men, notes.skippedLines});
-    if (notes.changedValues > 0)
+    QString text = notes.skippedLines == 1
+        ? Format(LoadStr(Msg::FISImportErgebnisEineZeile), {version, ladies, men})
+        : Format(LoadStr(Msg::FISImportErgebnis), {version, ladies, men, notes.skippedLines});
+    if (notes.changedValues == 1)
+        text += QLatin1Char(' ') + LoadStr(Msg::ImportEinWertGeaendert);
+    else if (notes.changedValues > 0)
         text += QLatin1Char(' ') + Format(LoadStr(Msg::ImportWerteGeaendert), {notes.changedValues});
     for (const TFISLineError &e : notes.first)
         text += QStringLiteral("\r\n") + e.Text();
@@ -845,7 +850,7 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
                     if (!(points >= 0 && points <= kMaxPoints)) { // NaN too
                         SkipLine(notes, r,
                                  Format(LoadStr(Msg::ImportWertAusserhalb),
-                                        {Shown(v[2]), QStringLiteral("0"), KeinePunkteText()}));
+                                        {Shown(v[2]), QStringLiteral("0"), PunkteText(KeinePunkte)}));
                     } else {
                         d.points = points;
                         if (!ReadInt(v[3], d.position)) {

@@ -609,6 +609,28 @@ void TNennlisteImport::ApplyPunkteliste(const TPunktelisteEintrag &entry, TTeiln
     record.klasse = 0;
 }
 
+bool TNennlisteImport::NichtInListe(const QStringList &values, QStringList *meldungen) const
+{
+    if (!meldungen)
+        return false;
+    const Msg liste = IsFISArt(m_bewerb.typ)   ? Msg::ListeFIS
+        : IsSchuelerOderBesterDG(m_bewerb.typ) ? Msg::ListeRKBSchueler
+                                               : Msg::ListeRKBAllgemein;
+    // By the code where it was looked up by it, else by the names FindInPunkteliste searched.
+    const QString code = ListValue(values, m_spalten.code).trimmed();
+    TTeilnehmer person;
+    person.nachname = ListValue(values, m_spalten.nachname).left(kNennNameBreite);
+    if (!code.isEmpty() && (m_bewerb.code_aktiv || person.nachname.isEmpty())) {
+        meldungen->append(LoadStrFmt(Msg::NennlisteCodeNichtInListe, {code.left(20), LoadStr(liste)}));
+        return false;
+    }
+    person.vorname = ListValue(values, m_spalten.vorname).left(kNennNameBreite);
+    if (m_bewerb.jahrgang_aktiv)
+        GetListFieldInt(values, m_spalten.jg, person.jahrgang);
+    meldungen->append(LoadStrFmt(Msg::NennlisteFahrerNichtInListe, {Fahrer(person), LoadStr(liste)}));
+    return false;
+}
+
 bool TNennlisteImport::WithinLimits(TTeilnehmer &record, QStringList *meldungen) const
 {
     auto refuse = [&](const QString &why) {
@@ -680,9 +702,9 @@ bool TNennlisteImport::ImportNennlisteLine(const QStringList &line, QStringList 
     const bool inList = entry != nullptr;
 
     if (IsVerbandsartMitPunkten(typ) && !isParticipant && !inList)
-        return false;
+        return NichtInListe(values, meldungen);
     if (!IsVereinsart(typ) && !ListValue(values, s.code).isEmpty() && !inList)
-        return false;
+        return NichtInListe(values, meldungen);
 
     const QString nachname = GespeicherterName(ListValue(values, s.nachname));
     const QString vorname = GespeicherterName(ListValue(values, s.vorname));
@@ -958,7 +980,7 @@ private:
 } // namespace
 
 TNennlisteImportResult ImportNennlisteText(TNennlisteImport &import, const QStringList &lines,
-                                           TImportProgress *progress)
+                                           TImportProgress *progress, const QString &hinweis)
 {
     TNoProgress none;
     if (!progress)
@@ -1027,6 +1049,8 @@ TNennlisteImportResult ImportNennlisteText(TNennlisteImport &import, const QStri
     if (result.updated > 0)
         text += QStringLiteral("\r\n")
             + LoadStrFmt(Msg::NennlisteAktualisiert, {result.stored - result.updated, result.updated});
+    if (!hinweis.isEmpty())
+        text += QStringLiteral("\r\n") + hinweis;
     ImportCommon::ShowMessage(text + result.meldungen.Text(), UserDialogs::Icon::Information);
     return result;
 }
@@ -1065,10 +1089,11 @@ TNennlisteImportResult ImportNennlisteData(const QByteArray &data, const QString
                       UserDialogs::Icon::Error);
     archive.Close();
 
-    const QStringList lines = ImportText::SplitLines(ImportText::DecodeListText(member));
+    QString hinweis;
+    const QStringList lines = ImportText::SplitLines(ImportText::DecodeListText(member, &hinweis));
     try {
         TNennlisteImport import(*Bewerb, DM1->cxnBewerb(), DM1->cxnStammdat(), CurrentDiscipline);
-        return ImportNennlisteText(import, lines, progress);
+        return ImportNennlisteText(import, lines, progress, hinweis);
     } catch (const std::exception &e) {
         // The connections themselves failed; ImportNennlisteText reports its own errors.
         return refuse(Format(LoadStr(Msg::NennlisteUngueltig), {name, MessageOf(e)}), UserDialogs::Icon::Error);

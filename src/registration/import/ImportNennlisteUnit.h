@@ -168,7 +168,8 @@ public:
     QSqlDatabase Database() const { return m_db; }
 
     // One line's values: true when it was stored. A line that is not taken or cannot be stored
-    // (logged "DB-Error (Participant.Import): ...") gives false. A value outside the limits of
+    // (logged "DB-Error (Participant.Import): ...") gives false; one whose person the points list
+    // lacks says so, by the code or the names it was looked up by. A value outside the limits of
     // ListFields.h refuses the line, a name or address too long for its field is cut: each
     // reason is appended to *meldungen, as is the error of a line that could not be stored.
     // Throws EConvertError for points that are no number (the run ends there), EDatabaseError
@@ -190,6 +191,8 @@ public:
 private:
     bool ReadTeilnehmerRow(int id, TTeilnehmer &record) const;
     bool WithinLimits(TTeilnehmer &record, QStringList *meldungen) const;
+    // A line whose person the points list lacks: why, to *meldungen; false.
+    bool NichtInListe(const QStringList &values, QStringList *meldungen) const;
     // A statement prepared once per run and text, bound and run.
     ImportCommon::TFastInsert &Statement(const QString &sql, const QVariantList &binds) const;
     QString VerbandAbkz(const QString &code) const;
@@ -216,9 +219,10 @@ private:
 // next line. Ends with "Anzahl übernommener Datensätze: %d von %d.", how many of them updated a
 // participant (when any did) and the lines refused or cut, unless a line or a commit raised, which
 // ends the run with a message naming the line, the count committed and the lines lost with a
-// failed commit. lines[0] is the header.
+// failed commit. lines[0] is the header. hinweis (the decoder's note on the letters) follows the
+// counts.
 TNennlisteImportResult ImportNennlisteText(TNennlisteImport &import, const QStringList &lines,
-                                           TImportProgress *progress);
+                                           TImportProgress *progress, const QString &hinweis = QString());
 
 // The whole import of an archive in memory (bytes in front of the zip are skipped, as the
 // online fetch stores its "[OK]" line there) on the open competition: Bewerb, CurrentDiscipline,

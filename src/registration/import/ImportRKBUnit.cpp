@@ -28,9 +28,6 @@ QString Feld(const QString &line, int from, int to) { return line.mid(from - 1, 
 
 QVariant TextOderNull(const QString &s) { return StrToVarNull(s); }
 
-// DOS files often end with a Ctrl-Z: no line of the list.
-bool RKBLeereZeile(const QString &line) { return QString(line).remove(QChar(0x1A)).trimmed().isEmpty(); }
-
 } // namespace
 
 QString TRKBListe::Tabelle() const
@@ -54,6 +51,8 @@ QString TRKBListe::SkippedMessage() const
         numbers << QString::number(n);
     if (skippedLines > firstSkipped.size())
         numbers << QStringLiteral("...");
+    if (skippedLines == 1)
+        return Format(LoadStr(Msg::RKBZeileNachListenende), {numbers.join(QStringLiteral(", "))});
     return Format(LoadStr(Msg::RKBZeilenNachListenende), {skippedLines, numbers.join(QStringLiteral(", "))});
 }
 
@@ -131,7 +130,7 @@ bool ParseRKBListe(const QStringList &lines, const QString &fileName, bool alter
     liste.zeilen.reserve(trailer);
     for (qsizetype i = 0; i < trailer; ++i) {
         // A blank line is no person: it would be a row of nothing in the list.
-        if (!RKBLeereZeile(lines.at(i)))
+        if (!ImportText::LeereZeile(lines.at(i)))
             liste.zeilen.append(ParseRKBZeile(lines.at(i), currentYear));
     }
     if (liste.zeilen.isEmpty())
@@ -140,7 +139,7 @@ bool ParseRKBListe(const QStringList &lines, const QString &fileName, bool alter
     liste.firstSkipped.clear();
     constexpr int kShown = 5;
     for (qsizetype i = trailer + 1; i < lines.size(); ++i) {
-        if (RKBLeereZeile(lines.at(i)))
+        if (ImportText::LeereZeile(lines.at(i)))
             continue;
         if (++liste.skippedLines <= kShown)
             liste.firstSkipped.append(int(i + 1));

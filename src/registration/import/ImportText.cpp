@@ -1,5 +1,6 @@
 #include "registration/import/ImportText.h"
 
+#include "core/ResourceStrings.h"
 #include "platform/CodePage.h"
 #include "platform/IoErrorText.h"
 
@@ -9,7 +10,17 @@
 
 namespace ImportText {
 
-QString DecodeListText(const QByteArray &bytes) { return CodePage::DecodeUtf8OrWindows1252(bytes); }
+QString DecodeListText(const QByteArray &bytes, QString *hinweis)
+{
+    if (!hinweis)
+        return CodePage::DecodeUtf8OrWindows1252(bytes);
+    CodePage::TDecodeInfo info;
+    QString text = CodePage::DecodeUtf8OrWindows1252(bytes, &info);
+    hinweis->clear();
+    if (!info.word1252.isEmpty())
+        *hinweis = LoadStrFmt(Msg::ImportAndereCodepage, {info.word1252, info.word1250});
+    return text;
+}
 
 QStringList SplitLines(QStringView text, TLineEnds ends)
 {
@@ -19,6 +30,14 @@ QStringList SplitLines(QStringView text, TLineEnds ends)
         return true;
     });
     return lines;
+}
+
+bool LeereZeile(QStringView line)
+{
+    for (const QChar c : line)
+        if (c != QChar(0x1A) && !c.isSpace())
+            return false;
+    return true;
 }
 
 QStringList SplitTabs(QStringView line, bool *endsWithTab)

@@ -10,8 +10,10 @@ namespace ImportText {
 
 // The points lists are single-byte text (Windows-1252). A file that is valid UTF-8 and holds
 // non-ASCII characters (or starts with a UTF-8 BOM) is read as UTF-8 instead: such bytes are
-// practically never Windows-1252 text, and reading them so would garble every umlaut.
-QString DecodeListText(const QByteArray &bytes);
+// practically never Windows-1252 text, and reading them so would garble every umlaut. A file
+// with the byte-order mark of UTF-16 is read as UTF-16. *hinweis, when asked, is the note for
+// the closing box when the letters look like another code page, else empty.
+QString DecodeListText(const QByteArray &bytes, QString *hinweis = nullptr);
 
 enum class TLineEnds {
     Standard, // CR LF, lone CR, lone LF
@@ -59,6 +61,10 @@ void ForEachLine(QStringView text, TLineEnds ends, F &&f)
 {
     ForEachLineOf(text, ends, std::forward<F>(f));
 }
+
+// A line of nothing but blanks and DOS end-of-file marks (Ctrl-Z, with which DOS files often end):
+// no line of a list.
+bool LeereZeile(QStringView line);
 
 // Values separated by TAB. Two TABs in a row give an empty value; one TAB at the very end adds
 // no empty last value (then *endsWithTab is set).

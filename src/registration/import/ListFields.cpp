@@ -3,6 +3,7 @@
 #include "core/DbValues.h"
 #include "core/Disziplinen.h"
 #include "core/ResourceStrings.h"
+#include "registration/TeilnehmerDaten.h"
 
 #include <cmath>
 
@@ -52,8 +53,10 @@ QString PunkteAusserhalb(double punkte)
 {
     if (PunkteImBereich(punkte))
         return QString();
+    // Written as the entry frames write points, with the decimal comma.
     return LoadStrFmt(Msg::ImportWertAusserhalb,
-                      {QString::number(punkte).left(20), QStringLiteral("0"), KeinePunkteText()});
+                      {QString::number(punkte).replace(QLatin1Char('.'), QLatin1Char(',')).left(20),
+                       QStringLiteral("0"), PunkteText(KeinePunkte)});
 }
 
 QString JahrgangAusserhalb(int jahrgang, int currentYear)
