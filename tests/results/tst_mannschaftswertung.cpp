@@ -146,6 +146,7 @@ private slots:
     void teamListOnThePageStream_data();
     void teamListOnThePageStream();
     void teamListToPdf();
+    void teamListLeavesOutTheRunsLines();
     void teamListHeadingsStandOverTheirValues_data();
     void teamListHeadingsStandOverTheirValues();
     void commandFromTheDialogsToThePreview();
@@ -729,6 +730,39 @@ void TestMannschaftswertung::teamListToPdf()
          {QStringLiteral("OFFIZIELLE ERGEBNISLISTE MANNSCHAFTSWERTUNG"), QStringLiteral("1. SC Team"),
           QStringLiteral("8. SC Team"), QStringLiteral("[NG]"), QStringLiteral("Seite 1 von")})
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
+}
+
+// The runs' lines of the header (course setter, start time, forerunners) go as a whole from a
+// team list, captions with their values; the rest of the header stays.
+void TestMannschaftswertung::teamListLeavesOutTheRunsLines()
+{
+    TVereinsrennen f;
+    f.bewerb->freien_lk_benutzen = false;
+    TDisziplin &dz = f.bewerb->disziplin[DzRiesenslalom];
+    dz.SetListenkopfItem(21, QStringLiteral("S.Überall"));
+    dz.SetListenkopfItem(22, QStringLiteral("GER"));
+    dz.SetListenkopfItem(31, QStringLiteral("09:30"));
+    dz.SetListenkopfItem(23, QStringLiteral("P.Fuchs"));
+    dz.SetListenkopfItem(24, QStringLiteral("AUT"));
+    dz.SetListenkopfItem(2, QStringLiteral("SC Veranstalter"));
+    f.bewerb->WriteData(f.Kontext(DzRiesenslalom));
+    TScriptDialoge d;
+    TRanglisteOptions p;
+    p.Gruppierung = TGruppierung::Mannschaftsgruppe;
+    p = MannschaftErsterLauf(p);
+    TRanglisteErgebnis erster = BuildRangliste(f.Kontext(DzRiesenslalom), p, d);
+    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2, TZeitGenauigkeit{});
+    a.SelectFirst(3);
+    const TRanglisteErgebnis r = BuildRangliste(f.Kontext(DzRiesenslalom), MannschaftZweiterLauf(p, a, false), d);
+    PageStream pages;
+    ReportSystem1().OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
+    ReportSystem1().output.destination = Destination::Preview;
+    QVERIFY(PrintMannschaftswertung(f.Kontext(DzRiesenslalom), r));
+    const QString kopf = pages.pages.first().texts().join(u'|');
+    QVERIFY2(kopf.contains(QStringLiteral("Organisator|SC Veranstalter")), qPrintable(kopf));
+    for (const QString &t : {QStringLiteral("Kurssetzer"), QStringLiteral("Überall"), QStringLiteral("Startzeit"),
+                             QStringLiteral("09:30"), QStringLiteral("Vorläufer"), QStringLiteral("Fuchs")})
+        QVERIFY2(!kopf.contains(t), qPrintable(t + QStringLiteral(" in ") + kopf));
 }
 
 void TestMannschaftswertung::teamListHeadingsStandOverTheirValues_data()
