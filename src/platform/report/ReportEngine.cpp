@@ -187,9 +187,11 @@ private:
 
     double measureBand(const Component *band);
     double measureBand(const Component *band, ViewState *ctxView);
-    // A band that gives up its blank rows: how far each child moves up, and the height it loses.
+    // A band that gives up its blank rows: how far each child moves up, whether its row went,
+    // and the height the band loses.
     struct RowShifts {
         std::vector<double> shift;
+        std::vector<bool> gone;
         double lost = 0;
     };
     RowShifts blankRows(const Component *band);
@@ -1031,6 +1033,7 @@ Layouter::RowShifts Layouter::blankRows(const Component *band)
     const auto &children = band->children();
     RowShifts r;
     r.shift.assign(children.size(), 0.0);
+    r.gone.assign(children.size(), false);
     if (!band->collapseBlankRows || children.empty())
         return r;
     // A row is what stands at one top; it spans down to the next row, the last to the band's end.
@@ -1041,6 +1044,7 @@ Layouter::RowShifts Layouter::blankRows(const Component *band)
     tops.erase(std::unique(tops.begin(), tops.end(), [](double a, double b) { return std::fabs(a - b) < kEps; }),
                tops.end());
     std::vector<double> lostAbove(tops.size() + 1, 0.0);
+    std::vector<bool> blankRow(tops.size(), false);
     for (size_t i = 0; i < tops.size(); ++i) {
         bool blank = true;
         for (const auto &c : children)
@@ -1050,10 +1054,12 @@ Layouter::RowShifts Layouter::blankRows(const Component *band)
             }
         const double pitch = (i + 1 < tops.size() ? tops[i + 1] : std::max(band->height, tops[i])) - tops[i];
         lostAbove[i + 1] = lostAbove[i] + (blank ? pitch : 0.0);
+        blankRow[i] = blank;
     }
     for (size_t k = 0; k < children.size(); ++k) {
         const size_t row = size_t(std::lower_bound(tops.begin(), tops.end(), children[k]->top - kEps) - tops.begin());
         r.shift[k] = lostAbove[row];
+        r.gone[k] = blankRow[row];
     }
     r.lost = lostAbove.back();
     return r;
@@ -1090,7 +1096,8 @@ void Layouter::emitBand(const Component *band, double x, double y, double h)
     (void)h;
     const RowShifts rows = blankRows(band);
     for (size_t i = 0; i < band->children().size(); ++i)
-        emitComponent(*band->children()[i], x, y - rows.shift[i]);
+        if (!rows.gone[i])
+            emitComponent(*band->children()[i], x, y - rows.shift[i]);
 }
 
 QImage Layouter::imageOf(const Component &c)
