@@ -182,17 +182,10 @@ constexpr BodenFeld kKopf[] = {
     {0.45, 1.58, 7.37, 0.24, S12Fett, Mitte, "OFFIZIELLE ERGEBNISLISTE"},
     {0.45, 1.96, 1.20, 0.15, S8, Links, "Wettkampfleiter"},
     {1.65, 1.96, 2.40, 0.15, S8, Links, "K.Leiter.................................................. "},
-    {1.65, 2.12, 2.40, 0.15, S8, Links, " "},
-    {1.65, 2.28, 2.40, 0.15, S8, Links, " "},
-    {1.65, 2.44, 2.40, 0.15, S8, Links, " "},
     {5.40, 1.96, 2.40, 0.15, S8, Links, " "},
-    {5.40, 2.12, 2.40, 0.15, S8, Links, " "},
-    {0.45, 2.80, 3.60, 0.15, S8Fett, Links, "1. Durchgang"},
-    {1.35, 2.96, 2.70, 0.15, S8, Links, " "},
-    {4.20, 2.80, 3.60, 0.15, S8Fett, Links, "2. Durchgang"},
-    {5.10, 2.96, 2.70, 0.15, S8, Links, " "},
 };
-constexpr double kKopfLinie = 1.92, kKopfEnde = 3.79, kKopfSpalten = 3.90; // first page
+// The list header keeps the one row its official fills and its two rules.
+constexpr double kKopfLinie = 1.92, kKopfEnde = 2.12, kKopfSpalten = 2.23; // first page
 
 // The column heads on every page, from its top (y 0).
 constexpr BodenFeld kSpalten[] = {

@@ -394,9 +394,9 @@ std::vector<PdfBoden::Spalte<StartZeile>> StartSpalten(const PdfBoden::Rahmen &r
             {6.8, 0.01, 0.57, 0.17, n, rechts, &Z::l3}};
 }
 
-// Title and the first page's list header, the continued page's head, column heads, one row,
-// and the page-break band before the first row.
-constexpr PdfBoden::Baender kStartBaender{1.3 + 1.94, 0.26, 0.3, 0.19, 0.01};
+// Title and the first page's list header (the fixture's one official keeps one row of it), the
+// continued page's head, column heads, one row, and the page-break band before the first row.
+constexpr PdfBoden::Baender kStartBaender{1.3 + 0.27, 0.26, 0.3, 0.19, 0.01};
 
 template<std::vector<BodenZeile> (*Boden)(sqlite3 *)>
 void StartlistePdfBoden(benchmark::State &state, int durchgang)

@@ -1,5 +1,7 @@
 #include "core/Gruppierung.h"
 
+#include "core/Bewerbsart.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -69,4 +71,18 @@ std::optional<TGruppierung> GruppierungAusSZECode(const QString &code)
         if (z.szeCode && code == QLatin1String(z.szeCode))
             return z.g;
     return std::nullopt;
+}
+
+TGruppierung ListenGruppierungVorauswahl(int typ, TGruppierungen angeboten)
+{
+    const TGruppierung erste = angeboten.empty() ? TGruppierung::Keine : angeboten.front();
+    if (IsFISArt(typ))
+        return erste;
+    if (IsVerbandsartMitPunkten(typ))
+        return IsGruppierungIn(angeboten, TGruppierung::Kategorie) ? TGruppierung::Kategorie : erste;
+    // A list is read by class; the team group is the team ranking's.
+    for (TGruppierung g : {TGruppierung::Gruppe, TGruppierung::Klasse, TGruppierung::Mannschaftsgruppe})
+        if (IsGruppierungIn(angeboten, g))
+            return g;
+    return erste;
 }

@@ -66,6 +66,11 @@ constexpr bool IsGruppierungIn(TGruppierungen erlaubt, TGruppierung g)
     return false;
 }
 
+// The grouping the start-list and result-list dialogs preselect among those they offer: a FIS
+// race none, an association race with points the category, any other race its classes' group
+// or class (the team group only where neither is offered), else the first offered.
+TGruppierung ListenGruppierungVorauswahl(int typ, TGruppierungen angeboten);
+
 // Throws std::invalid_argument naming `wofuer` when `g` is not among `erlaubt`: a grouping a use
 // does not know would otherwise build its list ungrouped without a word.
 void PruefeGruppierung(TGruppierungen erlaubt, TGruppierung g, const char *wofuer);

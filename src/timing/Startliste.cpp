@@ -497,7 +497,8 @@ QByteArray StartlisteTextBytes(const TStartlisteList &list)
             QStringList{e.code, e.nachname, e.vorname, e.sex, QString::number(e.jahrgang), e.grp, e.verein, e.nation}
                 .join(u'\t')
             + QStringLiteral("\t\t\r\n");
-    return CodePage::FromUnicode(text, CodePage::TEncoding::Windows1252);
+    // A mail merge must get every letter of a name.
+    return CodePage::Windows1252OrUtf8(text, CodePage::TUtf8Mark::Bom);
 }
 
 void ExportStartlisteText(const TStartlisteList &list, const QString &fileName)

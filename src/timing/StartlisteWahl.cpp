@@ -71,18 +71,8 @@ TStartlisteWahl LoadStartlisteWahl(const TStartlisteKontext &k)
     if (k.nationAktiv)
         w.gruppierungen.push_back(TGruppierung::VerbandNation);
 
-    auto has = [&w](TGruppierung g) { return IsGruppierungIn(w.gruppierungen, g); };
-    w.vorauswahl = w.gruppierungen.front();
-    if (IsVerbandsartMitPunkten(k.typ)) {
-        if (has(TGruppierung::Kategorie))
-            w.vorauswahl = TGruppierung::Kategorie;
-    } else if (!IsFISArt(k.typ)) {
-        for (TGruppierung g : {TGruppierung::Mannschaftsgruppe, TGruppierung::Gruppe, TGruppierung::Klasse})
-            if (has(g)) {
-                w.vorauswahl = g;
-                break;
-            }
-    }
+    // The result list's default, so that both lists of a race come grouped alike.
+    w.vorauswahl = ListenGruppierungVorauswahl(k.typ, w.gruppierungen);
     const bool schueler = IsSchuelerOderBesterDG(k.typ);
     w.labelDamen = LoadStr(schueler ? Msg::LabelMaedchen : Msg::LabelDamen);
     w.labelHerren = LoadStr(schueler ? Msg::LabelBuben : Msg::LabelHerren);

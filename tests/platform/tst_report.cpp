@@ -146,6 +146,8 @@ private slots:
     void nameShortensItsFirstNameFirst_data();
     void nameShortensItsFirstNameFirst();
     void lineOfEmptyValuesLeftOut();
+    void blankRowsGiveUpTheirHeight_data();
+    void blankRowsGiveUpTheirHeight();
     void continuedPagesRepeatTheListsHead();
     void closingBandKeepsTheLastRow_data();
     void closingBandKeepsTheLastRow();
@@ -963,6 +965,74 @@ void TestReport::lineOfEmptyValuesLeftOut()
     project.setParam(QStringLiteral("S"), QStringLiteral(" "));
     project.setParam(QStringLiteral("SR"), QString());
     QCOMPARE(project.execute(QStringLiteral("rpt")).pages[0].texts(), QStringList());
+}
+
+// A header block of two columns: a row goes only when both of its sides print nothing; a row
+// with a rule stays.
+void TestReport::blankRowsGiveUpTheirHeight_data()
+{
+    QTest::addColumn<QString>("sr");
+    QTest::addColumn<QString>("homolog");
+    QTest::addColumn<QString>("strecke");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<double>>("tops"); // of the texts, then the closing rule
+    QTest::addColumn<double>("next");        // top of the band below
+    QTest::newRow("all filled") << "M. Muster"
+                                << "12/34"
+                                << "Hang" << QStringList{"Schiedsrichter", "M. Muster", "Homolog Nr.", "12/34", "Hang"}
+                                << QList<double>{0.1, 0.1, 0.1, 0.1, 0.3, 0.5} << 0.8;
+    QTest::newRow("one side of a row") << ""
+                                       << "12/34"
+                                       << "Hang" << QStringList{"Homolog Nr.", "12/34", "Hang"}
+                                       << QList<double>{0.1, 0.1, 0.3, 0.5} << 0.8;
+    QTest::newRow("only the last row") << ""
+                                       << ""
+                                       << "Hang" << QStringList{"Hang"} << QList<double>{0.1, 0.3} << 0.6;
+    QTest::newRow("nothing") << ""
+                             << ""
+                             << "" << QStringList{} << QList<double>{0.1} << 0.4;
+}
+
+void TestReport::blankRowsGiveUpTheirHeight()
+{
+    QFETCH(QString, sr);
+    QFETCH(QString, homolog);
+    QFETCH(QString, strecke);
+    QFETCH(double, next);
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, regionProject(QStringLiteral(R"(
+      <band name="Kopf" kind="title" height="1" collapserows="true">
+        <line name="lnOben" top="0" width="6"/>
+        <text name="txtSR" needs="Param.SR" top="0.1" width="1" height="0.15">Schiedsrichter</text>
+        <datatext name="dtSR" field="Param.SR" left="1" top="0.1" width="2" height="0.15"/>
+        <text name="txtLeer" top="0.2999999" left="3" width="1" height="0.15"> </text>
+        <text name="txtHom" needs="Param.HOM" left="3" top="0.1" width="1" height="0.15">Homolog Nr.</text>
+        <datatext name="dtHom" field="Param.HOM" left="4" top="0.1" width="1" height="0.15"/>
+        <datatext name="dtStrecke" field="Param.STRECKE" top="0.5" width="3" height="0.15"/>
+        <line name="lnUnten" top="0.7" width="6"/></band>
+      <band name="Weiter" kind="title" height="0.5"><text name="txtWeiter" width="1" height="0.15">weiter</text></band>
+    )")),
+                                        QStringLiteral("collapse.rav")));
+    project.open();
+    project.setParam(QStringLiteral("SR"), sr);
+    project.setParam(QStringLiteral("HOM"), homolog);
+    project.setParam(QStringLiteral("STRECKE"), strecke);
+    const Page page = project.execute(QStringLiteral("rpt")).pages[0];
+    QStringList texts;
+    QList<double> tops;
+    const auto top = [](const PageItem &it) { return std::round(it.rect.top() * 100) / 100; };
+    for (const PageItem &it : page.items) {
+        if (it.name == QLatin1String("txtWeiter"))
+            QCOMPARE(top(it), next);
+        else if (it.name == QLatin1String("lnUnten"))
+            tops << top(it);
+        else if (it.type != PageItem::Line && !it.text.trimmed().isEmpty()) {
+            texts << it.text;
+            tops << top(it);
+        }
+    }
+    QTEST(texts, "texts");
+    QTEST(tops, "tops");
 }
 
 // Pages after the first repeat the list's short head above the column heads; the first has its

@@ -94,6 +94,8 @@ private slots:
     void exportTiesAndMaxRank();
     void exportNoTime_data();
     void exportNoTime();
+    void exportKeepsEveryLetter_data();
+    void exportKeepsEveryLetter();
     void fileThatCannotBeCreated();
 
 private:
@@ -372,6 +374,43 @@ void TestErgebnisText::exportNoTime()
     TBewerb b(false, quint8(rodel ? BaRodelnOhnePunkte : 4));
     b.disziplin[size_t(disziplin)].durchgaenge = 2;
     QVERIFY(ErgebnisExportBytes(r, b, disziplin, 99, TZeitGenauigkeit{}).endsWith("\t1\t" + zeit + "\r\n"));
+}
+
+void TestErgebnisText::exportKeepsEveryLetter_data()
+{
+    QTest::addColumn<QString>("nachname");
+    QTest::addColumn<QString>("vorname");
+    QTest::addColumn<bool>("ansi"); // every letter in Windows-1252
+    QTest::newRow("Czech") << QStringLiteral("Dvořák") << QStringLiteral("Čeněk") << false;
+    QTest::newRow("Polish") << QStringLiteral("Łukasiewicz") << QStringLiteral("Ewa") << false;
+    QTest::newRow("German") << QStringLiteral("Zäh") << QStringLiteral("Jörg") << true;
+}
+
+void TestErgebnisText::exportKeepsEveryLetter()
+{
+    // The certificates' mail merge reads the names back as they were entered.
+    QFETCH(QString, nachname);
+    QFETCH(QString, vorname);
+    QFETCH(bool, ansi);
+    TRanglisteErgebnis r;
+    TPersonRang &a = Add(r, QStringLiteral("C1"), QStringLiteral("Müller"), QStringLiteral("Anna"));
+    a.rang = 1;
+    Times(a, Sek(32.1), Sek(33.33), Sek(65.43));
+    TPersonRang &b = Add(r, QStringLiteral("C2"), nachname, vorname);
+    b.rang = 2;
+    b.verein = QStringLiteral("SK Ústí");
+    Times(b, Sek(40), Sek(40), Sek(80));
+    TBewerb bw(false, 2);
+    bw.disziplin[DzSlalom].durchgaenge = 2;
+    const QByteArray bytes = ErgebnisExportBytes(r, bw, DzSlalom, 9, TZeitGenauigkeit{});
+    const QString text =
+        QStringLiteral("code\tnachname\tvorname\tgeschlecht\tjahrgang\tklasse\tverein\tverband\trang\tzeit\r\n"
+                       "C1\tMüller\tAnna\t\t0\t\t\t\t1\t1:05,43\r\n"
+                       "C2\t%1\t%2\t\t0\t\tSK Ústí\t\t2\t1:20,00\r\n")
+            .arg(nachname, vorname);
+    QCOMPARE(bytes, ansi ? text.toLatin1() : "\xEF\xBB\xBF" + text.toUtf8());
+    // The association's result file stays Windows ANSI, one byte a letter.
+    QVERIFY(!ErgebnisTextBytes(r, DzSlalom, false, TZeitGenauigkeit{}).contains("\xEF\xBB\xBF"));
 }
 
 void TestErgebnisText::fileThatCannotBeCreated()

@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <map>
 #include <numeric>
 
 using namespace Rpt;
@@ -135,6 +136,8 @@ private slots:
     void memberTextsOfTheSelection();
     void preselectionAndEqualCounts();
     void racePointsComeFromTheFirstPass();
+    void racePointsOverTheWholeField_data();
+    void racePointsOverTheWholeField();
     void fValueIsAskedForListsByRacePoints_data();
     void fValueIsAskedForListsByRacePoints();
     void officialRacePointsStayAsStored_data();
@@ -143,6 +146,7 @@ private slots:
     void teamListOnThePageStream_data();
     void teamListOnThePageStream();
     void teamListToPdf();
+    void teamListLeavesOutTheRunsLines();
     void teamListHeadingsStandOverTheirValues_data();
     void teamListHeadingsStandOverTheirValues();
     void commandFromTheDialogsToThePreview();
@@ -466,6 +470,77 @@ void TestMannschaftswertung::racePointsComeFromTheFirstPass()
     QVERIFY(d.rufe.empty()); // no penalty dialog in a team pass
 }
 
+void TestMannschaftswertung::racePointsOverTheWholeField_data()
+{
+    QTest::addColumn<int>("schema");
+    QTest::newRow("by F-value") << 0;
+    QTest::newRow("by the points table") << 1;
+}
+
+void TestMannschaftswertung::racePointsOverTheWholeField()
+{
+    // Two classes, each won by a runner without a team (ids 1 and 6); a class's points go over
+    // the whole field of it, as the class result list gives them, whoever counts for a team.
+    QFETCH(int, schema);
+    const QString ohne = LoadStr(Msg::OhneAngabe);
+    const struct {
+        int id;
+        const char *team; // nullptr: no team
+        int klasse;
+        double zeit;
+    } feld[] = {{1, nullptr, 1, 47.00}, {2, "A", 1, 50.00},     {3, "B", 1, 49.00}, {4, "A", 1, 52.00},
+                {5, "B", 1, 55.00},     {6, nullptr, 2, 57.00}, {7, "A", 2, 60.00}, {8, "B", 2, 58.50},
+                {9, "A", 2, 59.00},     {10, "B", 2, 63.00}};
+    std::vector<TPersonRang> nachKlasse, nachTeam;
+    std::vector<TRangZeitZeile> zeiten;
+    for (const auto &x : feld) {
+        TPersonRang e = Teilnehmer(x.id);
+        e.psort = x.klasse;
+        e.gsort = x.klasse;
+        e.grp = QStringLiteral("Klasse %1").arg(x.klasse);
+        nachKlasse.push_back(e);
+        e.grp = x.team ? QLatin1String(x.team) : ohne;
+        e.gsort = x.team ? double(x.team[0] - 'A' + 1) : 0;
+        nachTeam.push_back(e);
+        zeiten.push_back(Lauf(x.id, 1, 0, x.zeit));
+    }
+    TRangKontext k = Verein();
+    k.fWert = 1000;
+    k.punktetabelle = {{1, 100}, {2, 80}, {3, 60}, {4, 50}, {5, 45}};
+    TScriptDialoge d;
+    TRanglisteOptions ergebnis;
+    ergebnis.Gruppierung = ergebnis.RennpunkteGruppierung = TGruppierung::Klasse;
+    ergebnis.Druckart = 1;
+    ergebnis.Berechnungsschema = schema;
+    std::map<int, double> liste;
+    for (const auto &e : RankEntries(nachKlasse, zeiten, k, ergebnis, d).liste)
+        liste[e->id] = e->rpunkte;
+    QCOMPARE(int(liste.size()), 10);
+    // The fixture shows the fault: class 1's best team member is no class winner.
+    QVERIFY(liste[3] != (schema == 0 ? 0.0 : 100.0));
+
+    TRanglisteOptions p = ergebnis;
+    p.Gruppierung = TGruppierung::Mannschaft;
+    p = MannschaftErsterLauf(p);
+    TRanglisteErgebnis erster = RankEntries(nachTeam, zeiten, k, p, d);
+    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2, TZeitGenauigkeit{});
+    QCOMPARE(int(a.teams.size()), 2); // those without a team form none
+    for (const TMannschaftKnoten &t : a.teams)
+        for (const TMannschaftMitglied &m : t.mitglieder)
+            QCOMPARE(m.rpunkte, liste[m.id]);
+    a.SelectFirst(3);
+    const TRanglisteErgebnis r = RankEntries(nachTeam, zeiten, k, MannschaftZweiterLauf(p, a, true), d);
+    QCOMPARE(int(r.liste.size()), 8);
+    std::map<QString, double> summe;
+    for (const auto &e : r.liste) {
+        QCOMPARE(e->rpunkte, liste[e->id]);
+        if (r.options.IsGewertet(*e))
+            summe[e->grp] += liste[e->id];
+    }
+    for (const auto &e : r.liste)
+        QCOMPARE(e->teamtotal, summe[e->grp]);
+}
+
 void TestMannschaftswertung::fValueIsAskedForListsByRacePoints_data()
 {
     QTest::addColumn<int>("druckart");
@@ -655,6 +730,39 @@ void TestMannschaftswertung::teamListToPdf()
          {QStringLiteral("OFFIZIELLE ERGEBNISLISTE MANNSCHAFTSWERTUNG"), QStringLiteral("1. SC Team"),
           QStringLiteral("8. SC Team"), QStringLiteral("[NG]"), QStringLiteral("Seite 1 von")})
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
+}
+
+// The runs' lines of the header (course setter, start time, forerunners) go as a whole from a
+// team list, captions with their values; the rest of the header stays.
+void TestMannschaftswertung::teamListLeavesOutTheRunsLines()
+{
+    TVereinsrennen f;
+    f.bewerb->freien_lk_benutzen = false;
+    TDisziplin &dz = f.bewerb->disziplin[DzRiesenslalom];
+    dz.SetListenkopfItem(21, QStringLiteral("S.Überall"));
+    dz.SetListenkopfItem(22, QStringLiteral("GER"));
+    dz.SetListenkopfItem(31, QStringLiteral("09:30"));
+    dz.SetListenkopfItem(23, QStringLiteral("P.Fuchs"));
+    dz.SetListenkopfItem(24, QStringLiteral("AUT"));
+    dz.SetListenkopfItem(2, QStringLiteral("SC Veranstalter"));
+    f.bewerb->WriteData(f.Kontext(DzRiesenslalom));
+    TScriptDialoge d;
+    TRanglisteOptions p;
+    p.Gruppierung = TGruppierung::Mannschaftsgruppe;
+    p = MannschaftErsterLauf(p);
+    TRanglisteErgebnis erster = BuildRangliste(f.Kontext(DzRiesenslalom), p, d);
+    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2, TZeitGenauigkeit{});
+    a.SelectFirst(3);
+    const TRanglisteErgebnis r = BuildRangliste(f.Kontext(DzRiesenslalom), MannschaftZweiterLauf(p, a, false), d);
+    PageStream pages;
+    ReportSystem1().OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
+    ReportSystem1().output.destination = Destination::Preview;
+    QVERIFY(PrintMannschaftswertung(f.Kontext(DzRiesenslalom), r));
+    const QString kopf = pages.pages.first().texts().join(u'|');
+    QVERIFY2(kopf.contains(QStringLiteral("Organisator|SC Veranstalter")), qPrintable(kopf));
+    for (const QString &t : {QStringLiteral("Kurssetzer"), QStringLiteral("Überall"), QStringLiteral("Startzeit"),
+                             QStringLiteral("09:30"), QStringLiteral("Vorläufer"), QStringLiteral("Fuchs")})
+        QVERIFY2(!kopf.contains(t), qPrintable(t + QStringLiteral(" in ") + kopf));
 }
 
 void TestMannschaftswertung::teamListHeadingsStandOverTheirValues_data()

@@ -160,6 +160,8 @@ private slots:
     void penaltyPageLongNames();
     void headerItemsOnTheFirstPage_data();
     void headerItemsOnTheFirstPage();
+    void headerBlockKeepsItsFilledRows_data();
+    void headerBlockKeepsItsFilledRows();
     void runListAndEmptyList();
     void pageBreaks();
     void listToPdf();
@@ -806,22 +808,25 @@ void TestRanglisteDruck::overallListOnPages()
 void TestRanglisteDruck::headerItemsOnTheFirstPage_data()
 {
     QTest::addColumn<int>("durchgaenge");
-    QTest::newRow("two runs") << 2;
-    QTest::newRow("one run") << 1;
+    QTest::addColumn<bool>("lauf2Gespeichert"); // the second run's items stored all the same
+    QTest::newRow("two runs") << 2 << true;
+    QTest::newRow("one run") << 1 << false;
+    QTest::newRow("one run, a second run's items stored") << 1 << true;
 }
 
 // The items of the header dialog that a race office fills in, and where a second run has no
-// column, no label for it.
+// column, neither label nor value for it.
 void TestRanglisteDruck::headerItemsOnTheFirstPage()
 {
     QFETCH(int, durchgaenge);
+    QFETCH(bool, lauf2Gespeichert);
     TDisziplin &d = Bewerb->disziplin[2];
     d.durchgaenge = durchgaenge;
     const QList<QPair<int, QString>> items = {
         {2, "SC Veranstalter"}, {19, "2350"},    {23, "A.Eins"}, {24, "GER"},       {25, "B.Zwei"},    {27, "C.Drei"},
         {47, "D.Vier"},         {49, "E.Fuenf"}, {31, "09:30"},  {34, "F.Zweiter"}, {53, "G.Letzter"}, {42, "12:45"}};
     for (const auto &[item, text] : items)
-        if (durchgaenge > 1 || item < 32 || (item >= 47 && item <= 50))
+        if (lauf2Gespeichert || item < 32 || (item >= 47 && item <= 50))
             d.SetListenkopfItem(item, text);
     Bewerb->WriteData(CurrentBefehlsKontext());
     TRanglisteErgebnis r = KleineRangliste();
@@ -845,12 +850,60 @@ void TestRanglisteDruck::headerItemsOnTheFirstPage()
                  << "12:45";
     for (const QString &t : expected)
         QVERIFY2(first.contains(t), qPrintable(t + QStringLiteral(" not in ") + first));
+    if (durchgaenge == 1)
+        for (const QString &t : {QStringLiteral("F.Zweiter"), QStringLiteral("G.Letzter"), QStringLiteral("12:45")})
+            QVERIFY2(!first.contains(t), qPrintable(t + QStringLiteral(" in ") + first));
     // A caption stands only beside a value: no run has a course setter.
     for (const QString &label : {QStringLiteral("Startzeit:"), QStringLiteral("Vorläufer:")})
         QCOMPARE(texts.count(label), durchgaenge);
     QCOMPARE(texts.count(QStringLiteral("Kurssetzer:")), 0);
     // Names lead with dots to their nation.
     QVERIFY(first.contains(QStringLiteral("A.Eins....")));
+}
+
+void TestRanglisteDruck::headerBlockKeepsItsFilledRows_data()
+{
+    QTest::addColumn<QList<int>>("items"); // list-header items filled, besides the course's
+    QTest::addColumn<QStringList>("koepfe");
+    QTest::addColumn<double>("hoehe"); // from the block's upper rule to its lower
+    QTest::newRow("course data only") << QList<int>{} << QStringList{} << 0.38;
+    QTest::newRow("a start time of the second run") << QList<int>{42} << QStringList{"2. Durchgang"} << 0.70;
+    QTest::newRow("an official") << QList<int>{5} << QStringList{} << 0.54;
+}
+
+// Only course data: the block keeps the rows that print something, and a run's heading stands
+// only above a value of that run.
+void TestRanglisteDruck::headerBlockKeepsItsFilledRows()
+{
+    QFETCH(QList<int>, items);
+    TDisziplin &d = Bewerb->disziplin[2];
+    for (int item : {3, 4, 5})
+        d.SetListenkopfItem(item, QString());
+    d.SetListenkopfItem(15, QStringLiteral("Hang"));
+    d.SetListenkopfItem(19, QStringLiteral("2350"));
+    d.SetListenkopfItem(20, QStringLiteral("12/345/67"));
+    for (int item : items)
+        d.SetListenkopfItem(item, QStringLiteral("X.Wert"));
+    Bewerb->WriteData(CurrentBefehlsKontext());
+    TRanglisteErgebnis r = KleineRangliste();
+    r.zuschlagBerechnet = false;
+    const PageStream pages = Preview(r);
+    const Page &page = pages.pages[0];
+    QStringList koepfe = page.textsOf(QStringLiteral("dtHdr6")) + page.textsOf(QStringLiteral("dtHdr7"));
+    koepfe.removeAll(QString());
+    QTEST(koepfe, "koepfe");
+    const QString texts = page.texts().join(u'|');
+    QVERIFY2(texts.contains(QStringLiteral("Homolog Nr.|12/345/67")), qPrintable(texts));
+    QVERIFY2(texts.contains(QStringLiteral("Strecke: Hang")), qPrintable(texts));
+    double oben = -1, unten = -1;
+    for (const PageItem &it : page.items) {
+        if (it.name == QLatin1String("lnLk"))
+            oben = it.rect.top();
+        else if (it.name == QLatin1String("lnLkEnde"))
+            unten = it.rect.top();
+    }
+    QVERIFY(oben >= 0 && unten > oben);
+    QTEST(std::round((unten - oben) * 100) / 100, "hoehe");
 }
 
 void TestRanglisteDruck::runListAndEmptyList()
@@ -950,7 +1003,8 @@ void TestRanglisteDruck::clubRaceOnPaper()
     b.WriteData(CurrentBefehlsKontext());
     TRanglisteErgebnis r;
     r.options.Druckart = 0;
-    for (int i = 0; i < 40; ++i) {
+    // More than a page even below the short header block of one official.
+    for (int i = 0; i < 60; ++i) {
         r.liste.push_back(Person(i + 1, QStringLiteral("FAHRER%1").arg(i + 1), 50 + i, 0));
         r.liste.back()->rang = r.liste.back()->position = i + 1;
     }
@@ -982,7 +1036,7 @@ void TestRanglisteDruck::clubRaceOnPaper()
           QStringLiteral("Kurssetzer"), QStringLiteral("Tore:")})
         QVERIFY2(!erste.contains(ohne), qPrintable(ohne + QStringLiteral(" on ") + erste));
     // The counts print, a count of none without its caption; the weather as far as it is known.
-    QVERIFY2(letzte.contains(QStringLiteral("Teilnehmer: 40 klassiert: 40")), qPrintable(letzte));
+    QVERIFY2(letzte.contains(QStringLiteral("Teilnehmer: 60 klassiert: 60")), qPrintable(letzte));
     QVERIFY2(letzte.contains(QStringLiteral("Wetter: bewölkt")), qPrintable(letzte));
     for (const QString &ohne : {QStringLiteral("nicht klassiert"), QStringLiteral("Schnee"),
                                 QStringLiteral("Temperatur"), QStringLiteral("Ziel:")})

@@ -743,22 +743,31 @@ void TestReportRun::listCommands_data()
     QTest::addColumn<int>("command");
     QTest::addColumn<QString>("sort");
     QTest::addColumn<QStringList>("groups"); // group key of each row, in print order
-    QTest::newRow("ID") << int(TTeilnehmerliste::MeldelisteNachIDNummer) << "ID-Nr." << QStringList{"", "", ""};
+    QTest::addColumn<bool>("punktewertung");
+    QTest::newRow("ID") << int(TTeilnehmerliste::MeldelisteNachIDNummer) << "ID-Nr." << QStringList{"", "", ""} << true;
     QTest::newRow("alphabet") << int(TTeilnehmerliste::MeldelisteNachAlphabet) << "Alphabet"
-                              << QStringList{"A", "B", "C"};
+                              << QStringList{"A", "B", "C"} << true;
     QTest::newRow("clubs, the one without first") << int(TTeilnehmerliste::MeldelisteNachVereinen) << "Vereinen"
-                                                  << QStringList{"(ohne Angabe)", "SC Ost", "SC West"};
+                                                  << QStringList{"(ohne Angabe)", "SC Ost", "SC West"} << true;
     QTest::newRow("association") << int(TTeilnehmerliste::MeldelisteNachVerbandNation) << "Verband"
-                                 << QStringList{"(ohne Angabe)", "BY", "SBV"};
+                                 << QStringList{"(ohne Angabe)", "BY", "SBV"} << true;
     QTest::newRow("category, then points") << int(TTeilnehmerliste::MeldelisteNachGeschlecht) << "Punkten / Kategorie"
-                                           << QStringList{"Damen", "Damen", "Herren"};
+                                           << QStringList{"Damen", "Damen", "Herren"} << true;
     QTest::newRow("classes by latest birth year") << int(TTeilnehmerliste::MeldelisteNachKlassen) << "Punkten / Klasse"
-                                                  << QStringList{"Kinder", "Jugend", "(ohne Angabe)"};
+                                                  << QStringList{"Kinder", "Jugend", "(ohne Angabe)"} << true;
     QTest::newRow("start groups") << int(TTeilnehmerliste::MeldelisteNachStartgruppen) << "Punkten / Startgruppe"
-                                  << QStringList{"(ohne Angabe)", "Gruppe 1", "Gruppe 1"};
+                                  << QStringList{"(ohne Angabe)", "Gruppe 1", "Gruppe 1"} << true;
     QTest::newRow("teams") << int(TTeilnehmerliste::MeldelisteNachMannschaft) << "Mannschaft"
-                           << QStringList{"(ohne Angabe)", "(ohne Angabe)", "Team Nord"};
-    QTest::newRow("address list") << int(TTeilnehmerliste::Adressliste) << "Alphabet" << QStringList{"A", "B", "C"};
+                           << QStringList{"(ohne Angabe)", "(ohne Angabe)", "Team Nord"} << true;
+    // A race without points orders its lists by none.
+    QTest::newRow("category, no points") << int(TTeilnehmerliste::MeldelisteNachGeschlecht) << "Kategorie"
+                                         << QStringList{"Damen", "Damen", "Herren"} << false;
+    QTest::newRow("classes, no points") << int(TTeilnehmerliste::MeldelisteNachKlassen) << "Klasse"
+                                        << QStringList{"Kinder", "Jugend", "(ohne Angabe)"} << false;
+    QTest::newRow("start groups, no points") << int(TTeilnehmerliste::MeldelisteNachStartgruppen) << "Startgruppe"
+                                             << QStringList{"(ohne Angabe)", "Gruppe 1", "Gruppe 1"} << false;
+    QTest::newRow("address list") << int(TTeilnehmerliste::Adressliste) << "Alphabet" << QStringList{"A", "B", "C"}
+                                  << true;
 }
 
 void TestReportRun::listCommands()
@@ -766,6 +775,8 @@ void TestReportRun::listCommands()
     QFETCH(int, command);
     QFETCH(QString, sort);
     QFETCH(QStringList, groups);
+    QFETCH(bool, punktewertung);
+    Bewerb->punktewertung = punktewertung;
     QSqlDatabase db = DM1->cxnBewerb();
     DbExec(db, QStringLiteral("INSERT INTO tblGruppe (id, grpname, sortpos) VALUES (1, 'Gruppe 1', 1)"));
     DbExec(db,

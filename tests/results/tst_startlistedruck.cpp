@@ -367,8 +367,10 @@ void TestStartlisteDruck::nobodyQualifiedPrintsNothing()
 void TestStartlisteDruck::headerItemsOnTheFirstPage_data()
 {
     QTest::addColumn<int>("durchgaenge");
-    QTest::newRow("two runs") << 2;
-    QTest::newRow("one run") << 1;
+    QTest::addColumn<bool>("lauf2Gespeichert"); // the second run's items stored all the same
+    QTest::newRow("two runs") << 2 << true;
+    QTest::newRow("one run") << 1 << false;
+    QTest::newRow("one run, a second run's items stored") << 1 << true;
 }
 
 // The course, the organiser, both runs' forerunners and start times, as the header dialog took
@@ -376,6 +378,7 @@ void TestStartlisteDruck::headerItemsOnTheFirstPage_data()
 void TestStartlisteDruck::headerItemsOnTheFirstPage()
 {
     QFETCH(int, durchgaenge);
+    QFETCH(bool, lauf2Gespeichert);
     TDisziplin &d = Bewerb->disziplin[2];
     d.durchgaenge = durchgaenge;
     const QList<QPair<int, QString>> items = {
@@ -383,7 +386,7 @@ void TestStartlisteDruck::headerItemsOnTheFirstPage()
         {25, "B.Zwei"},         {27, "C.Drei"}, {47, "D.Vier"}, {49, "E.Fuenf"},  {31, "09:30"},  {34, "F.Zweiter"},
         {53, "G.Letzter"},      {42, "12:45"}};
     for (const auto &[item, text] : items)
-        if (durchgaenge > 1 || item < 32 || (item >= 47 && item <= 50))
+        if (lauf2Gespeichert || item < 32 || (item >= 47 && item <= 50))
             d.SetListenkopfItem(item, text);
     Bewerb->WriteData(CurrentBefehlsKontext());
     TStartlisteParameter p = StartlisteParameterAus(StartlisteKontextAus(DM1->cxnBewerb(), *Bewerb, 2, &Settings),
@@ -404,6 +407,9 @@ void TestStartlisteDruck::headerItemsOnTheFirstPage()
                  << "12:45";
     for (const QString &t : expected)
         QVERIFY2(first.contains(t), qPrintable(t + QStringLiteral(" not in ") + first));
+    if (durchgaenge == 1)
+        for (const QString &t : {QStringLiteral("F.Zweiter"), QStringLiteral("G.Letzter"), QStringLiteral("12:45")})
+            QVERIFY2(!first.contains(t), qPrintable(t + QStringLiteral(" in ") + first));
     // A caption stands only beside a value: only the first run has a course setter.
     for (const QString &label : {QStringLiteral("Startzeit:"), QStringLiteral("Vorläufer:")})
         QCOMPARE(texts.count(label), durchgaenge);

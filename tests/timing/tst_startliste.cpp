@@ -236,6 +236,13 @@ void TestStartliste::exportBytes()
     QCOMPARE(back.readAll(), StartlisteTextBytes({e}));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                              ExportStartlisteText({e}, dir.filePath(QStringLiteral("no/such.txt"))));
+
+    // A name Windows-1252 cannot hold makes the whole file UTF-8, marked as such.
+    e.nachname = QStringLiteral("Dvořák");
+    e.vorname = QStringLiteral("Čeněk");
+    QCOMPARE(StartlisteTextBytes({e}),
+             "\xEF\xBB\xBF" + header
+                 + QStringLiteral("AUT123\tDvořák\tČeněk\tM\t2004\tHerren\tSC Öd\tAUT\t\t\r\n").toUtf8());
 }
 
 void TestStartliste::readGroups()

@@ -1,6 +1,7 @@
 // The start-list dialog: the checks of its creation with their messages, the groupings offered
 // and preselected, the first open run, which fields show, what the fields make of the parameters,
 // and "Weiter" on a run not yet complete.
+#include "core/Bewerbsart.h"
 #include "timing/StartlisteDialog.h"
 
 #include "../registration/TeilnehmerFixture.h"
@@ -83,6 +84,15 @@ void TestStartlisteDialog::choices()
     QCOMPARE(w.durchgang, 2);
     QCOMPARE(w.labelDamen, QStringLiteral("Damen"));
     QCOMPARE(LoadStartlisteWahl(kontext(f, 4)).labelHerren, QStringLiteral("Buben"));
+
+    // A club race with classes and teams: by class, as its result list; without classes by team.
+    f.exec(QStringLiteral("INSERT INTO tblKlasse (id, klname, gruppe) VALUES (900, 'K', 0)"));
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET klasse = 900"));
+    TStartlisteKontext k = kontext(f, BaVereinsBewerb);
+    k.klassenwertung = k.mannschaftswertung = true;
+    QCOMPARE(GruppierungText(LoadStartlisteWahl(k).vorauswahl), QStringLiteral("Klasse"));
+    k.klassenwertung = false;
+    QCOMPARE(GruppierungText(LoadStartlisteWahl(k).vorauswahl), QStringLiteral("Mannschaftsgruppe"));
     QVERIFY(answers.texts().isEmpty());
 }
 

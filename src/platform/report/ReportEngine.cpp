@@ -187,6 +187,15 @@ private:
 
     double measureBand(const Component *band);
     double measureBand(const Component *band, ViewState *ctxView);
+    // A band that gives up its blank rows: how far each child moves up, whether its row went,
+    // and the height the band loses.
+    struct RowShifts {
+        std::vector<double> shift;
+        std::vector<bool> gone;
+        double lost = 0;
+    };
+    RowShifts blankRows(const Component *band);
+    bool printsBlank(const Component &c);
     double textHeight(const Component &c, const QString &text, bool rich);
     void emitBand(const Component *band, double x, double y, double h);
     void emitComponent(const Component &c, double x, double y);
@@ -1005,18 +1014,72 @@ double Layouter::textHeight(const Component &c, const QString &text, bool rich)
     return TextBlockHeight(text, MakeFont(fs.family, fs.size, styleOf(fs)), c.width, rich);
 }
 
+bool Layouter::printsBlank(const Component &c)
+{
+    if (!c.isTextLike())
+        return false;
+    if (!c.needs.isEmpty()) {
+        m_ctxComponent = &c;
+        const bool blank = evaluate(c.needs).trimmed().isEmpty();
+        m_ctxComponent = nullptr;
+        if (blank)
+            return true;
+    }
+    return componentText(c).trimmed().isEmpty();
+}
+
+Layouter::RowShifts Layouter::blankRows(const Component *band)
+{
+    const auto &children = band->children();
+    RowShifts r;
+    r.shift.assign(children.size(), 0.0);
+    r.gone.assign(children.size(), false);
+    if (!band->collapseBlankRows || children.empty())
+        return r;
+    // A row is what stands at one top; it spans down to the next row, the last to the band's end.
+    std::vector<double> tops;
+    for (const auto &c : children)
+        tops.push_back(c->top);
+    std::sort(tops.begin(), tops.end());
+    tops.erase(std::unique(tops.begin(), tops.end(), [](double a, double b) { return std::fabs(a - b) < kEps; }),
+               tops.end());
+    std::vector<double> lostAbove(tops.size() + 1, 0.0);
+    std::vector<bool> blankRow(tops.size(), false);
+    for (size_t i = 0; i < tops.size(); ++i) {
+        bool blank = true;
+        for (const auto &c : children)
+            if (std::fabs(c->top - tops[i]) < kEps && !printsBlank(*c)) {
+                blank = false;
+                break;
+            }
+        const double pitch = (i + 1 < tops.size() ? tops[i + 1] : std::max(band->height, tops[i])) - tops[i];
+        lostAbove[i + 1] = lostAbove[i] + (blank ? pitch : 0.0);
+        blankRow[i] = blank;
+    }
+    for (size_t k = 0; k < children.size(); ++k) {
+        const size_t row = size_t(std::lower_bound(tops.begin(), tops.end(), children[k]->top - kEps) - tops.begin());
+        r.shift[k] = lostAbove[row];
+        r.gone[k] = blankRow[row];
+    }
+    r.lost = lostAbove.back();
+    return r;
+}
+
 double Layouter::measureBand(const Component *band)
 {
-    double h = band->height;
+    const RowShifts rows = blankRows(band);
+    double h = band->height - rows.lost;
     if (!band->bandCanGrow)
         return h;
-    for (const auto &c : band->children()) {
+    const auto &children = band->children();
+    for (size_t i = 0; i < children.size(); ++i) {
+        const Component *c = children[i].get();
         if ((c->kind == Kind::Memo || c->kind == Kind::DataMemo) && c->canGrow) {
             QString t = componentText(*c);
             const bool rich = isRich(*c, t);
             if (!rich)
                 t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            h = std::max(h, c->top + std::max(c->height, textHeight(*c, t, rich)));
+            h = std::max(h, c->top - rows.shift[i] + std::max(c->height, textHeight(*c, t, rich)));
         }
     }
     return h;
@@ -1031,8 +1094,10 @@ double Layouter::measureBand(const Component *band, ViewState *ctxView)
 void Layouter::emitBand(const Component *band, double x, double y, double h)
 {
     (void)h;
+    const RowShifts rows = blankRows(band);
     for (size_t i = 0; i < band->children().size(); ++i)
-        emitComponent(*band->children()[i], x, y);
+        if (!rows.gone[i])
+            emitComponent(*band->children()[i], x, y - rows.shift[i]);
 }
 
 QImage Layouter::imageOf(const Component &c)
@@ -1085,16 +1150,9 @@ double Layouter::inkLeft(const Component &c)
     constexpr double nothing = std::numeric_limits<double>::infinity();
     if (!c.isTextLike())
         return c.kind != Kind::Bitmap || !imageOf(c).isNull() ? c.left : nothing;
-    if (!c.needs.isEmpty()) {
-        m_ctxComponent = &c;
-        const bool blank = evaluate(c.needs).trimmed().isEmpty();
-        m_ctxComponent = nullptr;
-        if (blank)
-            return nothing;
-    }
-    const QString t = componentText(c);
-    if (t.trimmed().isEmpty())
+    if (printsBlank(c))
         return nothing;
+    const QString t = componentText(c);
     if (c.align != HAlign::Right && c.align != HAlign::Center)
         return c.left;
     // A time set to the right of its column leaves the column's left part free.

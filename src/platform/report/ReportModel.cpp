@@ -66,6 +66,7 @@ std::unique_ptr<Component> Component::clone() const
     c->restartPageNumbers = restartPageNumbers;
     c->hideEmptyKey = hideEmptyKey;
     c->bandCanGrow = bandCanGrow;
+    c->collapseBlankRows = collapseBlankRows;
     c->columns = columns;
     c->columnWidth = columnWidth;
     c->pageNames = pageNames;
@@ -544,7 +545,8 @@ std::unique_ptr<Component> Reader::readElement()
                     QStringLiteral("columns"),
                     QStringLiteral("columnwidth"),
                     QStringLiteral("restartpagenumbers"),
-                    QStringLiteral("hideemptykey")};
+                    QStringLiteral("hideemptykey"),
+                    QStringLiteral("collapserows")};
         checkAttributes(allowed);
         readFont(c->font);
         static const QHash<QString, BandKind> bandKinds = {
@@ -574,6 +576,7 @@ std::unique_ptr<Component> Reader::readElement()
         c->restartPageNumbers = boolean(QStringLiteral("restartpagenumbers"));
         c->hideEmptyKey = boolean(QStringLiteral("hideemptykey"));
         c->bandCanGrow = boolean(QStringLiteral("cangrow"), true);
+        c->collapseBlankRows = boolean(QStringLiteral("collapserows"));
         c->columns = integer(QStringLiteral("columns"), 1);
         c->columnWidth = number(QStringLiteral("columnwidth"));
         if (c->columns < 1 || c->columns > 50)

@@ -26,7 +26,9 @@
 //                             restartpagenumbers= (header): each group counts its own pages, and
 //                             so does every page template of the report that follows;
 //                             hideemptykey= (header): prints nowhere for a group of empty key
-//     cangrow="false" keeps the band at its height. A summary, footer or group footer that does
+//     cangrow="false" keeps the band at its height; collapserows="true": a row (what stands at
+//     one top, down to the next) whose texts all print blank gives up its height, what follows
+//     moves up; a row with a line or picture stays. A summary, footer or group footer that does
 //     not fit below the last row takes that row along to the next page.
 //   printables: <text>content</text> (or text=), <memo> (wraps; format="plain|rich|auto"),
 //     <datatext field=>, <datamemo field=> (field expression, see ReportExpression.h;
@@ -157,8 +159,9 @@ public:
     bool restartPageNumbers = false; // GroupHeader: "Seite 1 von n" counts within each group
     bool hideEmptyKey = false;       // GroupHeader: no heading for the group of empty key
     bool bandCanGrow = true;
-    int columns = 1;        // Detail: records side by side (label sheets)
-    double columnWidth = 0; // 0: region width / columns
+    bool collapseBlankRows = false; // a row whose texts all print blank gives up its height
+    int columns = 1;                // Detail: records side by side (label sheets)
+    double columnWidth = 0;         // 0: region width / columns
 
     // Pages: nothing beyond width and height. Reports: the ordered page names; dataField holds
     // the title expression.

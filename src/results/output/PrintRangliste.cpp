@@ -274,17 +274,12 @@ void ApplyRanglisteReport(TReportRun &run, const TRanglisteReportWahl &w, const 
     if (w.ohneZahlen)
         for (const char *n : {"HDR17", "HDR18", "HDR19"})
             project.setParam(QLatin1String(n), QString());
-    if (w.variante) {
-        if (w.laufTexteAus)
-            for (const QString &t :
-                 {QStringLiteral("Text2"), QStringLiteral("Text22"), QStringLiteral("Text24"), QStringLiteral("Text25"),
-                  QStringLiteral("txtVorlaeufer1"), QStringLiteral("txtVorlaeufer2")})
-                setText(t, QString());
-    }
-    // A one-run discipline has no second run to label.
-    if (w.lauf2TexteAus)
-        for (const QString &t : {QStringLiteral("Text22"), QStringLiteral("Text25"), QStringLiteral("txtVorlaeufer2")})
-            setText(t, QString());
+    // The runs' lines go as a whole, values with their captions: a one-run discipline has no
+    // second run, whatever its header still holds.
+    if (w.variante && w.laufTexteAus)
+        ClearLaufListenkopfParams(project, 1);
+    if ((w.variante && w.laufTexteAus) || w.lauf2TexteAus)
+        ClearLaufListenkopfParams(project, 2);
     if (w.teamPunkte) {
         // By race points a team has no gap; its members' column holds their points.
         if (Component *c96 = find(QStringLiteral("DataText96")))

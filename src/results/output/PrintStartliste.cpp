@@ -246,11 +246,9 @@ bool PrintStartliste(const TBefehlsKontext &c, TStartlisteParameter p, ReportPro
     if (p.gruppierung == TGruppierung::Mannschaftsgruppe)
         if (Component *t = project.findComponent(QStringLiteral("rptStartliste.Page1.Text2")))
             t->text = QStringLiteral("Mannschaft");
-    // A one-run discipline has no second run to label.
+    // A one-run discipline has no second run, whatever its header still holds.
     if (b.disziplin[size_t(d)].durchgaenge < 2)
-        for (const char *n : {"txtKurs2", "txtStart2", "txtVorlaeufer2"})
-            if (Component *t = project.findComponent(QStringLiteral("rptStartliste.Page1.") + QLatin1String(n)))
-                t->text.clear();
+        ClearLaufListenkopfParams(project, 2);
     run.addConnection(&connection);
     run.preparePages(listContext);
     return run.run();

@@ -172,6 +172,10 @@ bool PrintTeilnehmerlisteCommand(const TBefehlsKontext &c, TTeilnehmerliste art,
             + IstKeinePunkteSql(QStringLiteral("pkte")) + QStringLiteral(" THEN 1 ELSE 0 END, ")
                                                  : QString();
     const QString points = p + QStringLiteral("pkte") + PunkteSortSuffix(c, false);
+    // A race without points orders by none: its title names the grouping alone.
+    const auto nachPunkten = [&c](const QString &gruppe) {
+        return c.bewerb->punktewertung ? QStringLiteral("Punkten / ") + gruppe : gruppe;
+    };
     // Folded as the sort folds it: "Ärger" stands under "A", not under a heading of its own.
     const QString initial = QStringLiteral("upper(substr(GERMAN_FOLD(nachname), 1, 1))");
     switch (art) {
@@ -193,18 +197,18 @@ bool PrintTeilnehmerlisteCommand(const TBefehlsKontext &c, TTeilnehmerliste art,
             QStringLiteral("nation"));
     case TTeilnehmerliste::MeldelisteNachGeschlecht:
     case TTeilnehmerliste::MeldelisteNachPunkten:
-        return PrintTeilnehmerliste(c, QStringLiteral("Punkten / Kategorie"), GroupedKey(QStringLiteral("kg.kname")),
+        return PrintTeilnehmerliste(c, nachPunkten(QStringLiteral("Kategorie")), GroupedKey(QStringLiteral("kg.kname")),
                                     QStringLiteral("kgsort, ") + points + QStringLiteral(", nachname, vorname"),
                                     project, ohne);
     case TTeilnehmerliste::MeldelisteNachKlassen:
-        return PrintTeilnehmerliste(c, QStringLiteral("Punkten / Klasse"), GroupedKey(QStringLiteral("klname")),
+        return PrintTeilnehmerliste(c, nachPunkten(QStringLiteral("Klasse")), GroupedKey(QStringLiteral("klname")),
                                     QStringLiteral("bis_jahrgang DESC, kgsort, ") + points
                                         + QStringLiteral(", nachname, vorname"),
                                     project, ohne);
     case TTeilnehmerliste::MeldelisteNachStartgruppen:
-        return PrintTeilnehmerliste(c, QStringLiteral("Punkten / Startgruppe"), GroupedKey(QStringLiteral("grpname")),
-                                    QStringLiteral("grpkrit, ") + points + QStringLiteral(", nachname, vorname"),
-                                    project, ohne);
+        return PrintTeilnehmerliste(
+            c, nachPunkten(QStringLiteral("Startgruppe")), GroupedKey(QStringLiteral("grpname")),
+            QStringLiteral("grpkrit, ") + points + QStringLiteral(", nachname, vorname"), project, ohne);
     case TTeilnehmerliste::MeldelisteNachMannschaft:
         return PrintTeilnehmerliste(c, QStringLiteral("Mannschaft"), GroupedKey(QStringLiteral("mname")),
                                     QStringLiteral("mname, nachname, vorname"), project, ohne);

@@ -141,21 +141,7 @@ void LoadRanglisteGruppierungen(const TRanglisteKontext &k, TRanglisteWahl &w)
     if (k.mannschaftswertung && !k.pruef.fuerUrkunden)
         w.gruppierungen.push_back(TGruppierung::Mannschaftsgruppe);
 
-    auto has = [&w](TGruppierung g) { return IsGruppierungIn(w.gruppierungen, g); };
-    const int typ = k.pruef.typ;
-    w.gruppierung = w.gruppierungen.front();
-    if (IsVerbandsartMitPunkten(typ)) {
-        if (has(TGruppierung::Kategorie))
-            w.gruppierung = TGruppierung::Kategorie;
-    } else if (!IsFISArt(typ)) {
-        // A result list is read by class; the team group is for the team ranking, which has a
-        // preselection of its own.
-        for (TGruppierung g : {TGruppierung::Gruppe, TGruppierung::Klasse, TGruppierung::Mannschaftsgruppe})
-            if (has(g)) {
-                w.gruppierung = g;
-                break;
-            }
-    }
+    w.gruppierung = ListenGruppierungVorauswahl(k.pruef.typ, w.gruppierungen);
     w.rennpunkteGruppierungen = w.gruppierungen;
     w.rennpunkteGruppierung = w.gruppierung;
     if (k.vereinAktiv)

@@ -10,6 +10,7 @@
 #include "core/TimeUtils.h"
 #include "platform/UserDialogs.h"
 
+#include <array>
 #include <cmath>
 
 using namespace Rpt;
@@ -113,6 +114,14 @@ void SetListenkopfParams(ReportProject &project, const TBefehlsKontext &c, bool 
             value += Punktreihe();
         project.setParam(QStringLiteral("LK%1").arg(id), value);
     }
+}
+
+void ClearLaufListenkopfParams(ReportProject &project, int lauf)
+{
+    static const std::array<int, 13> lauf1 = {21, 22, 31, 23, 24, 25, 26, 27, 28, 47, 48, 49, 50};
+    static const std::array<int, 13> lauf2 = {32, 33, 42, 34, 35, 36, 37, 38, 39, 51, 52, 53, 54};
+    for (int id : lauf == 1 ? lauf1 : lauf2)
+        project.setParam(QStringLiteral("LK%1").arg(id), QString());
 }
 
 bool IsNoPoints(double p) { return IstKeinePunkte(p) || std::abs(p - 999.99) < KeinePunkteToleranz; }

@@ -55,6 +55,10 @@ void SetCommonReportParams(Rpt::ReportProject &project, const TBefehlsKontext &c
 // `mitPunktreihen` the name items that are filled in get a line of 50 dots appended (start, result and split-time
 // lists); the entry list takes them as they are.
 void SetListenkopfParams(Rpt::ReportProject &project, const TBefehlsKontext &c, bool mitPunktreihen);
+// The list-header items of run 1 or 2 a list does not show (course setter, start time,
+// forerunners) set empty, after SetListenkopfParams: their captions and the run's heading go with
+// them.
+void ClearLaufListenkopfParams(Rpt::ReportProject &project, int lauf);
 
 // "14.12.2026 / Musterdorf (GER)"; a zero date gives "Musterdorf (GER)".
 QString DatumOrtText(double datum, const QString &ort, const QString &nation);

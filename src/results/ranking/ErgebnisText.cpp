@@ -171,7 +171,8 @@ QByteArray ErgebnisExportBytes(const TRanglisteErgebnis &r, const TBewerb &b, in
     const bool variante = r.schuelerSkalenwert || (r.austrian && IsRodelart(b.typ));
     const QString keineZeit = QStringLiteral("0,00").left(decimals + 2);
 
-    QByteArray out("code\tnachname\tvorname\tgeschlecht\tjahrgang\tklasse\tverein\tverband\trang\tzeit\r\n");
+    QString out =
+        QStringLiteral("code\tnachname\tvorname\tgeschlecht\tjahrgang\tklasse\tverein\tverband\trang\tzeit\r\n");
     const int n = r.Klassierte();
     int rang = 0;
     for (int i = 0; i < n; ++i) {
@@ -197,10 +198,10 @@ QByteArray ErgebnisExportBytes(const TRanglisteErgebnis &r, const TBewerb &b, in
                              zeit};
         for (QString &w : werte)
             w = Blanks(w);
-        const QString line = werte.join(u'\t');
-        out += Ansi(line) + CrLf;
+        out += werte.join(u'\t') + QStringLiteral("\r\n");
     }
-    return out;
+    // A mail merge must get every letter of a name.
+    return CodePage::Windows1252OrUtf8(out, CodePage::TUtf8Mark::Bom);
 }
 
 void WriteErgebnisText(const QString &fileName, const TRanglisteErgebnis &r, const TBewerb &, int disziplin,

@@ -681,27 +681,6 @@ bool OhneFWert(const TRanglisteOptions &p, const TRangRegeln &g, const TRangKont
     return p.Berechnungsschema != 1 && !g.Schueler() && k.fWert == 0;
 }
 
-// A team ranking's later pass lists members of the first and shows the race points the first
-// gave them: when every listed entry has them, they need not be computed again.
-bool RennpunkteDesErstenLaufs(TRanglisteErgebnis &r, const TRangKontext &k)
-{
-    const TRanglisteOptions &p = r.options;
-    if (!p.ModusMannschaftswertung || !p.GetRennpunkte || !p.OhneRennpunkte)
-        return false;
-    std::vector<double> punkte;
-    punkte.reserve(r.liste.size());
-    for (size_t i = 0; i < r.liste.size(); ++i) {
-        VorLaden(r.liste, i);
-        punkte.push_back(p.GetRennpunkte(r.liste[i]->id));
-        if (punkte.back() == -10000)
-            return false;
-    }
-    for (size_t i = 0; i < r.liste.size(); ++i)
-        r.liste[i]->rpunkte = punkte[i];
-    r.rennpunkteBerechnet = !OhneFWert(p, TRangRegeln::Aus(r), k);
-    return true;
-}
-
 } // namespace
 
 void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteDialoge &dialoge)
@@ -855,6 +834,8 @@ void VarianteKlassiert(TPersonRang &e, const TRangKontext &k, const TRanglisteOp
 struct TListenFilter {
     bool (*gilt)(const TRanglisteOptions &);
     bool (*faellt)(const TPersonRang &, const TRanglisteOptions &, const QString &ohneAngabe);
+    // The entry still counts for the race points of the others and leaves once they are computed.
+    bool nachRennpunkten = false;
 };
 
 const TListenFilter ListenFilter[] = {
@@ -878,7 +859,8 @@ const TListenFilter ListenFilter[] = {
              return true;
          return p.IsGewertet && !p.IsGewertet(e)
              && (!p.AlleAusgeben || (p.IsMannschaftChecked && !p.IsMannschaftChecked(e)));
-     }},
+     },
+     true},
     {[](const TRanglisteOptions &p) { return p.ModusKombination; },
      [](const TPersonRang &e, const TRanglisteOptions &, const QString &) { return !e.status.IsKlassiert(); }},
     {[](const TRanglisteOptions &p) { return p.KeineNAS; },
@@ -887,12 +869,37 @@ const TListenFilter ListenFilter[] = {
      }},
 };
 
-bool BleibtInListe(const TPersonRang &e, const TRanglisteOptions &p, const QString &ohneAngabe)
+enum class TFilterStufe { Alle, VorRennpunkten, NachRennpunkten };
+
+bool BleibtInListe(const TPersonRang &e, const TRanglisteOptions &p, const QString &ohneAngabe, TFilterStufe stufe)
 {
-    for (const TListenFilter &f : ListenFilter)
+    for (const TListenFilter &f : ListenFilter) {
+        if (stufe != TFilterStufe::Alle && f.nachRennpunkten != (stufe == TFilterStufe::NachRennpunkten))
+            continue;
         if (f.gilt(p) && f.faellt(e, p, ohneAngabe))
             return false;
+    }
     return true;
+}
+
+// A team list by race points gives each member the race points of the whole classified field of
+// his points group, as the result list has them: those without a team, or who do not count, leave
+// only after them. (The deviation lists rank their groups first and keep the old order.)
+TFilterStufe ErsteFilterStufe(const TRanglisteOptions &p)
+{
+    return p.ModusMannschaftswertung && p.Durchgang == 0 && p.Druckart == 1 && p.Berechnungsmodus == 0
+        ? TFilterStufe::VorRennpunkten
+        : TFilterStufe::Alle;
+}
+
+void NachRennpunktenFiltern(TRanglisteErgebnis &r, const QString &ohneAngabe)
+{
+    TRangListe &l = r.liste;
+    l.erase(std::remove_if(l.begin(), l.end(),
+                           [&](const TRangZeiger &e) {
+                               return !BleibtInListe(*e, r.options, ohneAngabe, TFilterStufe::NachRennpunkten);
+                           }),
+            l.end());
 }
 
 // The best run times of the header file, taken before a list that ranks deviations replaces them.
@@ -924,6 +931,30 @@ void FisSeitenwechsel(TRanglisteErgebnis &r, const TRangKontext &k)
         l[size_t(i)]->forcepage = 1;
 }
 
+// A team ranking's later pass lists members of the first and shows the race points the first
+// gave them: when every member it keeps has them, they need not be computed again.
+bool RennpunkteDesErstenLaufs(TRanglisteErgebnis &r, const TRangKontext &k, const QString &ohneAngabe)
+{
+    const TRanglisteOptions &p = r.options;
+    if (!p.ModusMannschaftswertung || !p.GetRennpunkte || !p.OhneRennpunkte)
+        return false;
+    std::vector<double> punkte;
+    punkte.reserve(r.liste.size());
+    for (size_t i = 0; i < r.liste.size(); ++i) {
+        VorLaden(r.liste, i);
+        const TPersonRang &e = *r.liste[i];
+        // Who leaves the list needs none.
+        const bool bleibt = BleibtInListe(e, p, ohneAngabe, TFilterStufe::NachRennpunkten);
+        punkte.push_back(bleibt ? p.GetRennpunkte(e.id) : e.rpunkte);
+        if (punkte.back() == -10000)
+            return false;
+    }
+    for (size_t i = 0; i < r.liste.size(); ++i)
+        r.liste[i]->rpunkte = punkte[i];
+    r.rennpunkteBerechnet = !OhneFWert(p, TRangRegeln::Aus(r), k);
+    return true;
+}
+
 } // namespace
 
 TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::vector<TRangZeitZeile> &zeiten,
@@ -937,13 +968,14 @@ TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::v
     auto block = std::make_unique<TRangBlock>();
     block->zeilen = std::move(teilnehmer);
     const QString ohneAngabe = LoadStr(Msg::OhneAngabe);
+    const TFilterStufe stufe = ErsteFilterStufe(p);
     std::vector<TPersonRang *> bleiben;
     bleiben.reserve(block->zeilen.size());
     for (TPersonRang &e : block->zeilen) {
         Zuruecksetzen(e, p);
         AddRuns(e, rows, g);
         VarianteKlassiert(e, k, p, g);
-        if (BleibtInListe(e, p, ohneAngabe))
+        if (BleibtInListe(e, p, ohneAngabe, stufe))
             bleiben.push_back(&e);
     }
     r.liste.reserve(bleiben.size());
@@ -961,8 +993,10 @@ TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::v
     }
     r.zuschlagBerechnet = false;
     r.zuschlagDamen = r.zuschlagHerren = 0;
-    if (p.Durchgang == 0 && p.Druckart == 1 && !RennpunkteDesErstenLaufs(r, k))
+    if (p.Durchgang == 0 && p.Druckart == 1 && !RennpunkteDesErstenLaufs(r, k, ohneAngabe))
         ComputeRacePoints(r, k, dialoge);
+    if (stufe == TFilterStufe::VorRennpunkten)
+        NachRennpunktenFiltern(r, ohneAngabe);
     SortRangliste(r.liste, TRangOrdnung::Zeit, g);
     RankGroups(r, 0);
     FisSeitenwechsel(r, k);
