@@ -583,11 +583,18 @@
     X(VerzeichnisNichtErzeugt, "Verzeichnispfad \"%s\" kann nicht erzeugt werden")                                        \
     X(DatenverzeichnisFehlt,                                                                                              \
       "Das Datenverzeichnis \"%s\" ist nicht vorhanden (Datenträger nicht eingesteckt?).\r\n\r\nJa: das Verzeichnis "    \
-      "anlegen\r\nNein: ein anderes Verzeichnis wählen\r\nAbbrechen: mit dem Verzeichnis \"%s\" weiterarbeiten")          \
+      "anlegen, in \"%s\" auf dem Datenträger \"%s\"\r\nNein: ein anderes Verzeichnis wählen\r\nAbbrechen: mit dem "    \
+      "Verzeichnis \"%s\" weiterarbeiten")                                                                                \
     X(DatenverzeichnisLaufwerk,                                                                                           \
       "Das Datenverzeichnis \"%s\" ist ein Windows-Pfad mit Laufwerksbuchstaben und auf diesem Rechner nicht "            \
       "verwendbar.\r\n\r\nJa: ein anderes Verzeichnis wählen\r\nNein: mit dem Verzeichnis \"%s\" weiterarbeiten")         \
     X(DatenverzeichnisWaehlen, "Datenverzeichnis wählen")                                                                 \
+    X(DatentraegerSchreibgeschuetzt,                                                                                      \
+      "Der Datenträger des Datenverzeichnisses \"%s\" ist schreibgeschützt; die Ordner %s können nicht angelegt "      \
+      "werden.")                                                                                                          \
+    X(DatenverzeichnisSchreibgeschuetzt,                                                                                  \
+      "Das Datenverzeichnis \"%s\" ist schreibgeschützt (fehlende Berechtigung); die Ordner %s können nicht "           \
+      "angelegt werden.")                                                                                                 \
     X(DatenverzeichnisAnlegen,                                                                                            \
       "Das Datenverzeichnis \"%s\" ist nicht vorhanden (Datenträger nicht eingesteckt?).\r\nSoll es angelegt werden?")    \
     X(KeineLaufzeitanzeige,                                                                                               \

@@ -453,6 +453,9 @@ void TestStartup::startsWithItsDataFolderOnAStickNotPluggedIn()
     QVERIFY(QDir(m_dir->file(QStringLiteral("media/stick"))).isEmpty());
     QVERIFY(logLines().contains(
         QStringLiteral("Datenverzeichnis %1 nicht vorhanden, weiter mit %2").arg(stick, m_dir->file("DATA"))));
+    // A later write of the settings, a certificate print say, keeps the stick for tomorrow.
+    WriteSettings();
+    QCOMPARE(IniFile(IniFileName).ReadString(QStringLiteral("DATA"), QStringLiteral("DATADIR"), {}), stick);
 }
 
 void TestStartup::dataFolderAtStart_data()
@@ -520,9 +523,19 @@ void TestStartup::dataFolderAtStart()
     for (const char *sub : {"FIS", "RKB", "VEREIN"})
         QVERIFY2(QFileInfo(QDir(Settings.DataDir).filePath(QLatin1String(sub))).isDir(), sub);
     QCOMPARE(m_answers->messages.size(), questions);
-    if (questions)
+    if (questions) {
         QVERIFY2(m_answers->texts().first().startsWith(QStringLiteral("Das Datenverzeichnis")),
                  qPrintable(m_answers->texts().first()));
+        // Enter makes nothing; "Ja" says where the folder would be made: in the empty mount
+        // point, on the disk that holds it.
+        const UserDialogs::MessageRequest &box = m_answers->messages.first();
+        const bool drive = configured.startsWith(QStringLiteral("C:"));
+        QCOMPARE(box.defaultButton, int(drive ? UserDialogs::No : UserDialogs::Cancel));
+        if (!drive)
+            QVERIFY2(box.text.contains(QStringLiteral("Ja: das Verzeichnis anlegen, in \"%1\" auf dem Datenträger \"")
+                                           .arg(m_dir->file(QStringLiteral("media/stick")))),
+                     qPrintable(box.text));
+    }
     // Nothing below the empty mount point unless asked for, nothing in the working folder.
     if (expected != QStringLiteral("~/media/stick/Rennbuero"))
         QVERIFY(QDir(m_dir->file(QStringLiteral("media/stick"))).isEmpty());
