@@ -494,6 +494,7 @@ void BackupOpenCompetition(const QString &target)
     KopiereDatenbank(DM1->cxnBewerb(), temp, target);
     auto cleanup = qScopeGuard([&] { QFile::remove(temp); });
     SyncFile(temp);
+    RemoveStaleJournal(target);
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
                             std::filesystem::path(QFile::encodeName(target).toStdString()), ec);
@@ -876,7 +877,8 @@ bool DeleteCompetitionFile(const QString &path)
         UserDialogs::showWarning(LoadStrFmt(Msg::BewerbNichtGeloescht, {path}));
         return false;
     }
-    // A journal left beside it would be played into the next file of that name.
+    // A journal left beside it would be played into the next file of that name; one that stays
+    // refuses that file (RemoveStaleJournal).
     QFile::remove(path + QStringLiteral("-journal"));
     LogLine(QStringLiteral("Event file deleted: %s"), {path});
     return true;
@@ -964,6 +966,7 @@ TRecovery RecoverDatabase(const QString &path)
     if (r.kind == TRecovery::Competition && version < BwbVersion)
         UpdateRescuedBwbVer(temp);
     SyncFile(temp);
+    RemoveStaleJournal(r.copy);
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
                             std::filesystem::path(QFile::encodeName(r.copy).toStdString()), ec);
@@ -1070,6 +1073,11 @@ void CompactDatabase(const QString &path)
         throw fail(Msg::DatenbankNichtKomprimiert, FirstFindings(findings));
 
     SyncFile(temp);
+    try {
+        RemoveStaleJournal(path);
+    } catch (const EFileError &e) {
+        throw fail(Msg::DatenbankNichtKomprimiert, e.message());
+    }
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
                             std::filesystem::path(QFile::encodeName(path).toStdString()), ec);

@@ -94,6 +94,10 @@
     X(DatenbankdateiFehlt, "Die Datenbankdatei \"%s\" existiert nicht")                                                   \
     X(DatenbankdateiExistiert, "Die Datenbankdatei \"%s\" existiert bereits")                                             \
     X(OrdnerFehlt, "Der Ordner \"%s\" existiert nicht")                                                                   \
+    X(JournalBleibt,                                                                                                      \
+      "Neben \"%s\" liegt das Journal \"%s\" eines abgebrochenen Schreibvorgangs; es lässt sich nicht entfernen "        \
+      "(%s). "                                                                                                            \
+      "Die Datei wird nicht an diese Stelle gesetzt.")                                                                    \
     X(KeinDatenmodul, "Kein Datenmodul")                                                                                  \
     X(KeinBewerbOffen, "Kein Bewerb geöffnet")                                                                            \
     X(DatenbankverbindungNichtOffen, "Die Datenbankverbindung ist nicht geöffnet")                                        \

@@ -6,6 +6,7 @@
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
+#include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
 #include "core/Settings.h"
@@ -37,6 +38,8 @@
 #include <memory>
 
 #include <csignal>
+#include <sqlite3.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 
 #ifdef Q_OS_LINUX
@@ -157,6 +160,29 @@ private:
     qint64 m_pid = 0;
     QString m_note;
 };
+
+// A program killed half-way through a write to `path`: its pages already in the file, the old
+// ones in the rollback journal left beside it, hot. False when no such journal came about.
+bool KilledDuringAWrite(const QString &path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(file.constData(), &db) != SQLITE_OK)
+            ::_exit(1);
+        // A cache of one page spills the changes into the file before the commit.
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=DELETE; PRAGMA cache_size=1; BEGIN; "
+                     "UPDATE tblTeilnehmer SET nachname='FREMD' || id, vorname=hex(randomblob(40));",
+                     nullptr, nullptr, nullptr);
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(2);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && QFileInfo(path + QStringLiteral("-journal")).size() > 0;
+}
 
 } // namespace
 
@@ -1012,6 +1038,59 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(source), before);
         QCOMPARE(ScalarOn(target, QStringLiteral("SELECT bname FROM tblBewerb")).toString(),
                  QStringLiteral("Neuer Name"));
+    }
+
+    // A competition killed during a save leaves its journal; no file put under that name takes it.
+    void staleJournalNeverEntersANewFile_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("deleted, made anew") << "new";
+        QTest::newRow("save as over it") << "save as";
+        QTest::newRow("copy to over it") << "copy to";
+    }
+
+    void staleJournalNeverEntersANewFile()
+    {
+        QFETCH(QString, way);
+        const QString name = QStringLiteral("Vereinslauf");
+        const QString path = stored(8, name);
+        fillRace(path, 600);
+        QVERIFY(KilledDuringAWrite(path));
+        const QString journal = path + QStringLiteral("-journal");
+        if (way == QLatin1String("new")) {
+            // The file deleted in the file manager; its journal stays.
+            QVERIFY(QFile::remove(path));
+            QCOMPARE(stored(8, name), path);
+        } else {
+            const QString source = stored(8, QStringLiteral("Quelle"));
+            open(source);
+            m_env->answers().messageAnswers = {UserDialogs::Yes}; // overwrite
+            QVERIFY(way == QLatin1String("save as") ? SaveAs(path) : CopyTo(path));
+            DM1->CloseBewerb();
+        }
+        QVERIFY(!QFileInfo::exists(journal));
+        QCOMPARE(ScalarOn(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(ScalarOn(path, QStringLiteral("SELECT count(*) FROM tblTeilnehmer")).toInt(), 0);
+        QCOMPARE(ScalarOn(path, QStringLiteral("SELECT bname FROM tblBewerb")).toString(),
+                 way == QLatin1String("copy to") ? QStringLiteral("Quelle") : name);
+    }
+
+    // A journal that cannot be removed refuses the name; nothing is put there.
+    void journalThatStaysRefusesTheName()
+    {
+        const QString path = data(QStringLiteral("VEREIN/Vereinslauf.db"));
+        QVERIFY(QDir().mkpath(path + QStringLiteral("-journal/Inhalt")));
+        TBewerb b(false, quint8(8));
+        b.bname = QStringLiteral("Vereinslauf");
+        QString refusal;
+        try {
+            b.WriteData(CurrentBefehlsKontext());
+        } catch (const std::exception &e) {
+            refusal = MessageOf(e);
+        }
+        QVERIFY2(refusal.contains(QStringLiteral("eines abgebrochenen Schreibvorgangs")), qPrintable(refusal));
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".neu")));
     }
 
     // However save-as fails, the competition stays on its file and that file stays whole.
