@@ -78,8 +78,10 @@
     X(RettungFehlgeschlagen, "Eine gerettete Kopie konnte nicht angelegt werden: %s")                                     \
     X(RettungNeuEingeben, "\r\n\r\nNicht lesbar waren %s; geben Sie sie in der Kopie neu ein.")                           \
     X(RettungBewerbsart,                                                                                                  \
-      "\r\n\r\nDie Bewerbsart war nicht lesbar; die Kopie ist ein FIS-Bewerb Damen. Ist der Bewerb von anderer Art, "     \
-      "legen Sie einen neuen Bewerb der richtigen Art an und übernehmen Sie die Teilnehmer aus der Kopie.")               \
+      "\r\n\r\nDie Bewerbsart war nicht lesbar; die Kopie ist ein Bewerb der Art \"%s\" und wird so gewertet. Ist "       \
+      "der "                                                                                                              \
+      "Bewerb von anderer Art (%s), muss sie gewählt werden: legen Sie einen neuen Bewerb der richtigen Art an und "     \
+      "übernehmen Sie die Teilnehmer aus der Kopie.")                                                                     \
     X(RettungBewerbsdaten, "die Bewerbsparameter (Name, Ort, Nation, Saison, Wertungen, Nenngeld)")                       \
     X(RettungDisziplinen, "die Disziplinen (aktiv, Bezeichnung, Durchgänge, Listendaten)")                                \
     X(RettungListenkoepfe, "die Listenköpfe")                                                                             \

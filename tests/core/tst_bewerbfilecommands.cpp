@@ -1587,28 +1587,48 @@ private Q_SLOTS:
     // template gave the file, and its name; the report says what must be entered again.
     void repairWithoutTheParametersRow_data()
     {
+        // The template's row beside the parameters names only the family of the type.
+        QTest::addColumn<int>("typ");
         QTest::addColumn<bool>("typeLost");
-        QTest::newRow("type kept beside") << false;
-        QTest::newRow("type lost too") << true;
+        QTest::addColumn<int>("copyTyp");
+        QTest::addColumn<QString>("named"); // the copy's type, then the family's others
+        QTest::newRow("club race, family kept beside")
+            << 8 << false << 8
+            << "\"Vereins-Bewerb\" und wird so gewertet. Ist der Bewerb von anderer Art "
+               "(\"Rodeln, mit Punkten\", \"Rodeln, ohne Punkte\"), muss sie gewählt werden";
+        QTest::newRow("best-run race, family kept beside")
+            << 6 << false << 2
+            << "\"RKB Allgemein, mit Punkten\" und wird so gewertet. Ist der Bewerb von anderer Art (\"RKB Allgemein, "
+               "ohne Punkte\", \"RKB Schüler, mit Punkten\", \"RKB Schüler, ohne Punkte\", \"RKB Bester Durchgang, mit "
+               "Punkten\", \"RKB Bester Durchgang, ohne Punkte\"), muss sie gewählt werden";
+        QTest::newRow("type lost too") << 8 << true << 0
+                                       << "\"FIS Damen\" und wird so gewertet. Ist der Bewerb von anderer Art "
+                                          "(\"FIS Herren\"), muss sie gewählt werden";
     }
 
     void repairWithoutTheParametersRow()
     {
+        QFETCH(int, typ);
         QFETCH(bool, typeLost);
-        const QString path = stored(8, QStringLiteral("Ohne"));
+        QFETCH(int, copyTyp);
+        QFETCH(QString, named);
+        const QString path = stored(typ, QStringLiteral("Ohne"));
         QVERIFY(DamageTablePage(path, QStringLiteral("tblBewerb"), TDamagedPage::Root) > 1);
         if (typeLost)
             QVERIFY(DamageTablePage(path, QStringLiteral("tblBewerbsTyp"), TDamagedPage::Root) > 1);
         const TRecovery r = RecoverDatabase(path);
-        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT typ FROM tblBewerb")).toInt(), typeLost ? 0 : 8);
-        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT typ FROM tblBewerbsTyp")).toInt(), typeLost ? 0 : 8);
+        QVERIFY(!r.typKnown);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT typ FROM tblBewerb")).toInt(), copyTyp);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT typ FROM tblBewerbsTyp")).toInt(), copyTyp);
         const QString report = RecoveryReport(r);
         QVERIFY2(report.contains(QStringLiteral("Nicht lesbar waren die Bewerbsparameter (Name, Ort")),
                  qPrintable(report));
-        QVERIFY2(report.contains(QStringLiteral("Die Bewerbsart war nicht lesbar")) == typeLost, qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("Die Bewerbsart war nicht lesbar; die Kopie ist ein Bewerb der Art ")
+                                 + named),
+                 qPrintable(report));
         QVERIFY(OpenFile(r.copy));
         QCOMPARE(Bewerb->bname, QStringLiteral("Ohne"));
-        QCOMPARE(int(Bewerb->typ), typeLost ? 0 : 8);
+        QCOMPARE(int(Bewerb->typ), copyTyp);
     }
 
     // An old file's rows get what the upgrade gives them: teams keep their order.
@@ -1686,7 +1706,11 @@ private Q_SLOTS:
                  2 * (60.0 + 4.17) + 3);
         QCOMPARE(ScalarOn(r.copy, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         const QString report = RecoveryReport(r);
-        QVERIFY2(report.contains(QStringLiteral("tblTeilnehmer: %1 Zeilen gerettet").arg(runners)), qPrintable(report));
+        // Every page is accounted for but the two roots: nothing was lost, and the report says so.
+        QVERIFY2(report.contains(QStringLiteral("tblTeilnehmer: %1 Zeilen gerettet, 0 nicht lesbar").arg(runners)),
+                 qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("tblZeit: %1 Zeilen gerettet, 0 nicht lesbar").arg(runs)),
+                 qPrintable(report));
         // A table that was not damaged gets nothing of the lost leaves.
         QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT count(*) FROM tblListenkopf")),
                  ScalarOn(path, QStringLiteral("SELECT count(*) FROM tblListenkopf")));
