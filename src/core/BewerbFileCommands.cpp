@@ -697,7 +697,9 @@ bool OpenFile(const QString &path)
     }
     if (!competition || IsProgramFile(path)) {
         wait.reset();
-        UserDialogs::showError(LoadStrFmt(Msg::KeineBewerbsdatei, {path}));
+        // SQLite takes an empty file for an empty database.
+        const bool empty = QFileInfo(path).isFile() && QFileInfo(path).size() == 0;
+        UserDialogs::showError(LoadStrFmt(empty ? Msg::BewerbsdateiLeer : Msg::KeineBewerbsdatei, {path}));
         ReturnToOpenCompetition();
         return false;
     }

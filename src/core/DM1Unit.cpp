@@ -432,6 +432,8 @@ bool RunDbChange(const QSqlDatabase &db, const QString &tag, const std::function
 QSqlDatabase OpenDatabaseFile(const QString &path, const QString &connectionName, bool readOnly)
 {
     const QFileInfo fi(path);
+    if (!path.isEmpty() && fi.isDir())
+        throw EDatabaseError(LoadStrFmt(Msg::DatenbankdateiIstOrdner, {path}));
     if (path.isEmpty() || !fi.exists() || !fi.isFile())
         throw EDatabaseError(LoadStrFmt(Msg::DatenbankdateiFehlt, {path}));
     QSqlDatabase db = ConnectionFor(connectionName);

@@ -94,6 +94,7 @@
     X(UnbekannterDatenbankfehler, "Unbekannter Datenbankfehler")                                                          \
     X(SortierfolgeNichtAngemeldet, "Sortierfolge konnte nicht angemeldet werden")                                         \
     X(DatenbankdateiFehlt, "Die Datenbankdatei \"%s\" existiert nicht")                                                   \
+    X(DatenbankdateiIstOrdner, "\"%s\" ist ein Ordner, keine Datenbankdatei")                                             \
     X(DatenbankdateiExistiert, "Die Datenbankdatei \"%s\" existiert bereits")                                             \
     X(OrdnerFehlt, "Der Ordner \"%s\" existiert nicht")                                                                   \
     X(JournalBleibt,                                                                                                      \
@@ -228,6 +229,7 @@
     X(DatenbankNichtKomprimiert,                                                                                          \
       "Die Datenbank \"%s\" konnte nicht komprimiert werden und wurde nicht verändert:\r\n%s")                            \
     X(KeineBewerbsdatei, "Die Datei \"%s\" ist keine Bewerbsdatei.")                                                      \
+    X(BewerbsdateiLeer, "Die Datei \"%s\" ist leer (0 Byte) und enthält keinen Bewerb.")                                  \
     X(AccessDatei,                                                                                                        \
       "Die Datei \"%s\" ist eine Access-Datenbank (%s-Format) einer früheren Programmversion. Diese Version liest "      \
       "nur Bewerbsdateien im SQLite-Format.")                                                                             \
@@ -237,8 +239,8 @@
       "gespeichert werden. Mit \"Speichern unter\" kann der Bewerb an einem beschreibbaren Ort weitergeführt werden.")    \
     X(StammdatenBeschaedigt,                                                                                              \
       "Die Stammdatenbank \"%s\" ist beschädigt:\r\n%s\r\n\r\nPunktelisten, Namensliste und Verbände können "          \
-      "unvollständig sein. Abhilfe: eine Sicherung der Datei zurückspielen, oder mit \"Optionen - Datenbank "           \
-      "komprimieren/reparieren - Stammdaten\" die lesbaren Zeilen in eine Kopie retten und diese bei beendetem "          \
+      "unvollständig sein. Abhilfe: eine Sicherung der Datei zurückspielen, oder mit \"Optionen › Datenbank "         \
+      "komprimieren/reparieren › Stammdaten\" die lesbaren Zeilen in eine Kopie retten und diese bei beendetem "        \
       "Programm an die Stelle der Stammdatenbank setzen.")                                                                \
     X(KopieNichtAngelegt,                                                                                                 \
       "Die Bewerbsdatei \"%s\" ist schreibgeschützt; eine aktualisierte Kopie konnte nicht "                             \

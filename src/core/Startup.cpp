@@ -103,7 +103,8 @@ void CheckStammdat(const QString &path)
         // Every start pays it: the quick check, which still finds a damaged page.
         findings = BewerbFileCommands::IntegrityFindings(db.db(), true);
     } catch (const EDatabaseError &e) {
-        findings = QStringList{e.message()};
+        // The box names the way out itself.
+        findings = QStringList{e.message().remove(LoadStr(Msg::BeschaedigtAusweg))};
     }
     if (findings.isEmpty())
         return;

@@ -17,6 +17,7 @@
 #include "platform/PresenceNote.h"
 
 #include "DamagedPages.h"
+#include "FullDisk.h"
 #include "DbSchemaDump.h"
 #include "TestSupport.h"
 
@@ -416,6 +417,10 @@ private Q_SLOTS:
                                                        << "ist keine Bewerbsdatei." << withOpen;
             QTest::addRow("template%s", suffix) << "template"
                                                 << "ist keine Bewerbsdatei." << withOpen;
+            QTest::addRow("empty file%s", suffix) << "empty"
+                                                  << "ist leer (0 Byte) und enthält keinen Bewerb." << withOpen;
+            QTest::addRow("folder%s", suffix) << "folder"
+                                              << "ist ein Ordner, keine Datenbankdatei" << withOpen;
         }
     }
 
@@ -438,6 +443,12 @@ private Q_SLOTS:
             ExecOn(bad, QStringLiteral("DELETE FROM tblBewerb"));
         else if (damage == QLatin1String("text"))
             QVERIFY(WriteFile(bad, QByteArray("Dies ist keine Datenbank.\r\n").repeated(200)));
+        else if (damage == QLatin1String("empty"))
+            QVERIFY(WriteFile(bad, QByteArray()));
+        if (damage == QLatin1String("folder")) {
+            bad = data(QStringLiteral("VEREIN/Ordner.db"));
+            QVERIFY(QDir().mkpath(bad));
+        }
         const QByteArray badBefore = ReadFile(bad);
         TBewerb *before = nullptr;
         if (withOpen) {
@@ -454,7 +465,8 @@ private Q_SLOTS:
         QCOMPARE(Bewerb, before);
         QCOMPARE(MainForm->FMode, mode);
         QCOMPARE(MainForm->windowTitle(), caption);
-        if (damage == QLatin1String("master") || damage == QLatin1String("template"))
+        if (damage == QLatin1String("master") || damage == QLatin1String("template")
+            || damage == QLatin1String("empty"))
             QCOMPARE(ReadFile(bad), badBefore); // not upgraded as a competition
         if (withOpen) {
             QCOMPARE(DM1->BewerbFile(), a);
@@ -564,6 +576,47 @@ private Q_SLOTS:
         QCOMPARE(Bewerb->datei, saved);
         QCOMPARE(ScalarOn(saved, QStringLiteral("SELECT version FROM tblVersion")).toInt(), BwbVersion);
         QCOMPARE(ReadFile(path), bytes);
+    }
+
+    // On a write-protected stick an older file opens from an upgraded copy, for reading only,
+    // whoever runs the program: root may write any file the permissions refuse.
+    void olderFileOnAWriteProtectedMedium()
+    {
+        QVERIFY(QDir().mkpath(ProgramFile(QStringLiteral("TEMP"))));
+        const TFullDiskRun run = RunOnMedium(
+            TMediumState::WriteProtected,
+            [](const QString &stick) {
+                const QString path = QDir(stick).filePath(QStringLiteral("Alt.db"));
+                CreateBwbBaseFile(path, 2);
+                ExecOn(path, QStringLiteral("UPDATE tblBewerb SET bname='Alt'"));
+            },
+            [this](const QString &stick) {
+                QStringList out;
+                const QString path = QDir(stick).filePath(QStringLiteral("Alt.db"));
+                if (!OpenFile(path))
+                    return QStringList{QStringLiteral("not opened: ") + m_env->answers().texts().join(u'|')};
+                out << QStringLiteral("copy in TEMP: %1").arg(Bewerb->datei.startsWith(ProgramFile("TEMP") + u'/'));
+                out << QStringLiteral("read only: %1").arg(CurrentBefehlsKontext().NurLesen());
+                try {
+                    DbExec(DM1->cxnBewerb(), QStringLiteral("UPDATE tblBewerb SET ort='Geaendert'"));
+                    out << QStringLiteral("write taken");
+                } catch (const std::exception &) {
+                    out << QStringLiteral("write refused");
+                }
+                DM1->CloseBewerb();
+                out << QStringLiteral("copy unchanged: %1")
+                           .arg(ScalarOn(Bewerb->datei,
+                                         QStringLiteral("SELECT count(*) FROM tblBewerb "
+                                                        "WHERE ort='Geaendert'"))
+                                    .toInt()
+                                == 0);
+                return out;
+            });
+        if (!run.ran)
+            QSKIP(qPrintable(run.skipReason));
+        QCOMPARE(run.lines,
+                 (QStringList{QStringLiteral("copy in TEMP: 1"), QStringLiteral("read only: 1"),
+                              QStringLiteral("write refused"), QStringLiteral("copy unchanged: 1")}));
     }
 
     // Without a folder for the copy the file is not opened, and the box says why.

@@ -11,6 +11,7 @@
 #include "core/ui/Main.h"
 
 #include "DamagedPages.h"
+#include "FullDisk.h"
 #include "TestPaths.h"
 #include "TestSupport.h"
 
@@ -83,6 +84,7 @@ private slots:
     void dataFolderAtStart_data();
     void dataFolderAtStart();
     void dataFolderWithoutRoomForItsFolders();
+    void dataFolderOnAWriteProtectedMedium();
 
 private:
     std::unique_ptr<TempProgramDir> m_dir;
@@ -384,8 +386,10 @@ void TestStartup::damagedMasterDatabaseIsSaidAtStart()
     QVERIFY2(
         text.startsWith(
             QStringLiteral("Die Stammdatenbank \"%1\" ist beschädigt:\r\n").arg(QDir::toNativeSeparators(stammdat)))
-            && text.contains(QStringLiteral("\"Optionen - Datenbank komprimieren/reparieren - Stammdaten\"")),
+            && text.contains(QStringLiteral("\"Optionen › Datenbank komprimieren/reparieren › Stammdaten\"")),
         qPrintable(text));
+    // The way out once, in the menu's own spelling.
+    QCOMPARE(text.count(QStringLiteral("komprimieren/reparieren")), 1);
     QVERIFY(logLines().filter(QStringLiteral("Master database damaged: ")).size() == 1);
 }
 
@@ -559,4 +563,25 @@ void TestStartup::dataFolderWithoutRoomForItsFolders()
     QCOMPARE(m_answers->texts(),
              QStringList{QStringLiteral("Verzeichnispfad \"%1\" kann nicht erzeugt werden").arg(blocker.fileName())});
     QVERIFY(QFileInfo(m_dir->file(QStringLiteral("Rennen/VEREIN"))).isDir());
+}
+
+// One box that says why, not one per folder that could not be made.
+void TestStartup::dataFolderOnAWriteProtectedMedium()
+{
+    const TFullDiskRun run = RunOnMedium(
+        TMediumState::WriteProtected,
+        [](const QString &stick) { QDir().mkpath(QDir(stick).filePath(QStringLiteral("Rennbuero/FIS"))); },
+        [this](const QString &stick) {
+            Settings.DataDir = QDir(stick).filePath(QStringLiteral("Rennbuero"));
+            Startup::PrepareDataDir();
+            return m_answers->texts() << Settings.DataDir;
+        });
+    if (!run.ran)
+        QSKIP(qPrintable(run.skipReason));
+    QCOMPARE(run.lines.size(), 2);
+    const QString dir = run.lines.last();
+    QCOMPARE(run.lines.first(),
+             QStringLiteral("Der Datenträger des Datenverzeichnisses \"%1\" ist schreibgeschützt; die "
+                            "Ordner %1/RKB, %1/VEREIN können nicht angelegt werden.")
+                 .arg(dir));
 }
