@@ -180,6 +180,10 @@
     X(DateiNichtZugaenglich, "Die Datei kann nicht geöffnet werden: %s")                                                  \
     X(DateiInBenutzung, "Die Datei wird gerade von einem anderen Programm benutzt: %s")                                   \
     X(DateiEinAusgabeFehler, "Die Datei kann nicht gelesen oder geschrieben werden: %s")                                  \
+    X(DatentraegerNichtErreichbar,                                                                                        \
+      "Der Datenträger der Datei \"%s\" ist nicht erreichbar (Datenträger abgezogen?). Stecken Sie ihn wieder ein; "    \
+      "die "                                                                                                              \
+      "Datei wird dann von selbst wieder geöffnet.")                                                                      \
     X(DbRegelVerletzt, "Der Eintrag widerspricht einer Regel der Datenbank: %s")                                          \
     X(DbZugriffVerweigert, "Der Zugriff auf die Datei wurde verweigert: %s")                                              \
     X(UnbekanntesSchema,                                                                                                  \

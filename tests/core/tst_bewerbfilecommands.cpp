@@ -18,6 +18,7 @@
 
 #include "DamagedPages.h"
 #include "FullDisk.h"
+#include "SlowSyncVfs.h"
 #include "DbSchemaDump.h"
 #include "TestSupport.h"
 
@@ -617,6 +618,50 @@ private Q_SLOTS:
         QCOMPARE(run.lines,
                  (QStringList{QStringLiteral("copy in TEMP: 1"), QStringLiteral("read only: 1"),
                               QStringLiteral("write refused"), QStringLiteral("copy unchanged: 1")}));
+    }
+
+    // A stick pulled while its competition is open: every command names the file and its medium;
+    // plugged in again, the next command works on a connection opened afresh.
+    void pulledStickComesBack()
+    {
+        TSlowSyncVfs stick;
+        QVERIFY(stick.isValid());
+        const QString path = stored(8, QStringLiteral("Stick"));
+        fillRace(path, 20);
+        open(path);
+        const auto closed = qScopeGuard([] { DM1->CloseBewerb(); });
+        const TBefehlsKontext c = CurrentBefehlsKontext();
+        const QString runners = QStringLiteral("SELECT count(*) FROM tblTeilnehmer");
+        QCOMPARE(DbScalar(DM1->cxnBewerb(), runners).toInt(), 20);
+
+        stick.pull();
+        const QString folder = data(QStringLiteral("VEREIN"));
+        QVERIFY(QDir().rename(folder, folder + QStringLiteral(".weg")));
+        const QString unreachable =
+            QStringLiteral("Der Datenträger der Datei \"%1\" ist nicht erreichbar").arg(QDir::toNativeSeparators(path));
+        for (int command = 0; command < 2; ++command) {
+            QString said;
+            try {
+                DbScalar(DM1->cxnBewerb(), runners);
+            } catch (const EDatabaseError &e) {
+                said = e.message();
+            }
+            QVERIFY2(said.startsWith(unreachable), qPrintable(said));
+        }
+        Bewerb->ort = QStringLiteral("Neuer Ort");
+        QVERIFY_THROWS_EXCEPTION(std::exception, Bewerb->WriteData(c));
+        QVERIFY2(m_env->answers().texts().join(u'|').contains(unreachable),
+                 qPrintable(m_env->answers().texts().join(u'|')));
+
+        QVERIFY(QDir().rename(folder + QStringLiteral(".weg"), folder));
+        stick.plugBack();
+        QCOMPARE(DbScalar(DM1->cxnBewerb(), runners).toInt(), 20);
+        Bewerb->WriteData(c);
+        DM1->CloseBewerb();
+        QCOMPARE(ScalarOn(path, QStringLiteral("SELECT ort FROM tblBewerb")).toString(), QStringLiteral("Neuer Ort"));
+        QCOMPARE(ScalarOn(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QVERIFY(QString::fromUtf8(ReadFile(m_env->log().fileName()))
+                    .contains(QStringLiteral("Connection reopened, the medium is back: ") + path));
     }
 
     // Without a folder for the copy the file is not opened, and the box says why.

@@ -3,7 +3,9 @@
 // over the machine's that passes everything through and makes each xSync wait a fixed time
 // first. It also counts the syncs of main database files: with the rollback journal one each per
 // commit that wrote something. Only connections opened while it lives use it; they must be closed
-// before it goes. Header only.
+// before it goes. And a stick that is pulled: from pull() on every file open on it fails its
+// reads, writes and locks with an I/O error, as a handle on a vanished device does, also after
+// plugBack(); files opened after that work. Header only.
 #include <sqlite3.h>
 
 #include <atomic>
@@ -57,6 +59,8 @@ public:
     // Syncs of main database files since the shim came, or since the last reset.
     int mainSyncs() const { return m_mainSyncs; }
     void resetCount() { m_mainSyncs = 0; }
+    void pull() { m_pulledBefore = ++m_generation; }
+    void plugBack() { ++m_generation; }
 
 private:
     // The shim's part of an open file; the real VFS's file follows it in the same block.
@@ -65,7 +69,14 @@ private:
         sqlite3_file *real;
         TSlowSyncVfs *owner;
         bool mainDb;
+        int generation; // of the stick when opened
     };
+    // A handle of the stick as it was before the last pull.
+    static bool Dead(sqlite3_file *f)
+    {
+        auto *file = reinterpret_cast<File *>(f);
+        return file->generation < file->owner->m_pulledBefore;
+    }
 
     static sqlite3_vfs *Real(sqlite3_vfs *v) { return static_cast<TSlowSyncVfs *>(v->pAppData)->m_real; }
     static sqlite3_file *R(sqlite3_file *f) { return reinterpret_cast<File *>(f)->real; }
@@ -78,6 +89,7 @@ private:
         file->real = reinterpret_cast<sqlite3_file *>(file + 1);
         file->owner = self;
         file->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+        file->generation = self->m_generation;
         const int rc = self->m_real->xOpen(self->m_real, name, file->real, flags, outFlags);
         // Without methods of its own the real file needs no close; neither then does the shim's.
         file->base.pMethods = file->real->pMethods ? &Methods() : nullptr;
@@ -86,6 +98,8 @@ private:
 
     static int Sync(sqlite3_file *f, int flags)
     {
+        if (Dead(f))
+            return SQLITE_IOERR_FSYNC;
         auto *file = reinterpret_cast<File *>(f);
         if (const long long us = file->owner->m_delay; us > 0)
             std::this_thread::sleep_for(std::chrono::microseconds(us));
@@ -101,17 +115,25 @@ private:
             io.iVersion = 3;
             io.xClose = [](sqlite3_file *f) { return R(f)->pMethods->xClose(R(f)); };
             io.xRead = [](sqlite3_file *f, void *b, int n, sqlite3_int64 o) {
-                return R(f)->pMethods->xRead(R(f), b, n, o);
+                return Dead(f) ? SQLITE_IOERR_READ : R(f)->pMethods->xRead(R(f), b, n, o);
             };
             io.xWrite = [](sqlite3_file *f, const void *b, int n, sqlite3_int64 o) {
-                return R(f)->pMethods->xWrite(R(f), b, n, o);
+                return Dead(f) ? SQLITE_IOERR_WRITE : R(f)->pMethods->xWrite(R(f), b, n, o);
             };
-            io.xTruncate = [](sqlite3_file *f, sqlite3_int64 n) { return R(f)->pMethods->xTruncate(R(f), n); };
+            io.xTruncate = [](sqlite3_file *f, sqlite3_int64 n) {
+                return Dead(f) ? SQLITE_IOERR_TRUNCATE : R(f)->pMethods->xTruncate(R(f), n);
+            };
             io.xSync = &Sync;
-            io.xFileSize = [](sqlite3_file *f, sqlite3_int64 *n) { return R(f)->pMethods->xFileSize(R(f), n); };
-            io.xLock = [](sqlite3_file *f, int l) { return R(f)->pMethods->xLock(R(f), l); };
+            io.xFileSize = [](sqlite3_file *f, sqlite3_int64 *n) {
+                return Dead(f) ? SQLITE_IOERR_FSTAT : R(f)->pMethods->xFileSize(R(f), n);
+            };
+            io.xLock = [](sqlite3_file *f, int l) {
+                return Dead(f) ? SQLITE_IOERR_LOCK : R(f)->pMethods->xLock(R(f), l);
+            };
             io.xUnlock = [](sqlite3_file *f, int l) { return R(f)->pMethods->xUnlock(R(f), l); };
-            io.xCheckReservedLock = [](sqlite3_file *f, int *o) { return R(f)->pMethods->xCheckReservedLock(R(f), o); };
+            io.xCheckReservedLock = [](sqlite3_file *f, int *o) {
+                return Dead(f) ? SQLITE_IOERR_CHECKRESERVEDLOCK : R(f)->pMethods->xCheckReservedLock(R(f), o);
+            };
             io.xFileControl = [](sqlite3_file *f, int op, void *a) {
                 return R(f)->pMethods->xFileControl(R(f), op, a);
             };
@@ -146,4 +168,6 @@ private:
     bool m_registered = false;
     std::atomic<long long> m_delay;
     std::atomic<int> m_mainSyncs{0};
+    std::atomic<int> m_generation{0};
+    std::atomic<int> m_pulledBefore{0};
 };
