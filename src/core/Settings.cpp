@@ -315,6 +315,7 @@ void WriteSettings(TSettings &s, IniFile &ini, const QString &section)
     NormaliseSettings(s);
     // Into another file than the one read, every key: there it would be missing.
     const auto was = s.dateiStand.datei == DateiKey(ini) ? s.dateiStand.texte : nullptr;
+    QString arbeitsOrdner = s.dateiStand.arbeitsOrdner;
     auto texte = std::make_shared<QHash<QString, QString>>();
     for (const TSettingKey &k : SettingKeys()) {
         const QString key = StandKey(k);
@@ -328,10 +329,14 @@ void WriteSettings(TSettings &s, IniFile &ini, const QString &section)
         texte->insert(key, text);
         // A key left as read stays as the file has it: its text, a key missing, another program's
         // value written since.
-        if (!was || was->value(key) != text)
+        if (!was || was->value(key) != text) {
             ini.WriteString(k.section, k.key, text);
+            // The office set a data folder: the one of the start is done with.
+            if (key == QLatin1String("DATA/DATADIR"))
+                arbeitsOrdner.clear();
+        }
     }
-    s.dateiStand = {std::move(texte), DateiKey(ini)};
+    s.dateiStand = {std::move(texte), DateiKey(ini), arbeitsOrdner};
 }
 
 void UseDataDir(TSettings &s, const QString &dir)
@@ -341,10 +346,16 @@ void UseDataDir(TSettings &s, const QString &dir)
         return;
     auto texte = std::make_shared<QHash<QString, QString>>(*s.dateiStand.texte);
     texte->insert(QStringLiteral("DATA/DATADIR"), dir);
-    s.dateiStand = {std::move(texte), s.dateiStand.datei};
+    s.dateiStand = {std::move(texte), s.dateiStand.datei, dir};
 }
 
-void ReadSettings() { Settings = ReadSettings(IniFile(IniFileName)); }
+void ReadSettings()
+{
+    const QString arbeitsOrdner = Settings.dateiStand.arbeitsOrdner;
+    Settings = ReadSettings(IniFile(IniFileName));
+    if (!arbeitsOrdner.isEmpty())
+        UseDataDir(Settings, arbeitsOrdner);
+}
 
 void WriteSettings()
 {

@@ -71,6 +71,7 @@ struct TSettings {
     struct TDateiStand {
         std::shared_ptr<const QHash<QString, QString>> texte;
         QString datei;
+        QString arbeitsOrdner; // set by UseDataDir: the run's data folder, kept by a re-read
         bool operator==(const TDateiStand &) const { return true; }
     } dateiStand;
 
@@ -158,7 +159,8 @@ QString ResolveDataDir(const QString &text);
 // A drive-letter path on a system that has no drives.
 bool IsDriveLetterPath(const QString &path);
 
-// The global Settings from IniFileName; a missing file or key gives the defaults.
+// The global Settings from IniFileName; a missing file or key gives the defaults. The data folder
+// the run works in (UseDataDir) stays.
 void ReadSettings();
 
 // Writes the global Settings to IniFileName; other sections and keys of the file stay.

@@ -616,11 +616,13 @@ void TestSettings::untouchedKeysStayAsTheFileHasThem()
     after.replace("COUNT=zehn", "COUNT=3");
     QCOMPARE(Get(), after);
 
-    // The next start reads the folder as before, and a write of the same state keeps it.
+    // A write of the same state keeps it; a re-read during the run keeps today's folder, and the
+    // next start reads the folder as before.
     WriteSettings();
     QCOMPARE(Get(), after);
     ReadSettings();
-    QCOMPARE(Settings.DataDir, asRead);
+    QCOMPARE(Settings.DataDir, inProgramDir(expected));
+    QCOMPARE(ReadSettings(IniFile(IniFileName)).DataDir, asRead);
     QCOMPARE(Settings.CertificateCount, 3);
 }
 

@@ -546,7 +546,12 @@ void TestStartup::dataFolderAtStart()
     QVERIFY(QDir(elsewhere.path()).isEmpty());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).filter(QStringLiteral(":")),
              QStringList{});
-    // A choice for the day, not for the file: tomorrow the stick may be there.
+    // A choice for the day, not for the file: tomorrow the stick may be there. A save of other
+    // settings, which reads the file again, keeps it for today.
+    Settings.CertificateCount = 3;
+    WriteSettings();
+    ReadSettings();
+    QCOMPARE(Settings.DataDir, inProgramDir(expected));
     QCOMPARE(IniFile(IniFileName).ReadString(QStringLiteral("DATA"), QStringLiteral("DATADIR"), {}),
              inProgramDir(configured));
 }
