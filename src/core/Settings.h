@@ -4,9 +4,10 @@
 // The settings are one value, TSettings, and one table of its keys (section, key, default, form
 // in the file) drives the defaults, the reading and the writing. The program's copy is the global
 // `Settings` (core/GlobalVars.h), which only the main thread reads and writes; a write puts the
-// keys it changed into the file as the file is then, no other. A thread that needs settings (a device driver, the scoreboard) gets
-// its own copy when it starts and never reads the global; flags that the main thread changes
-// while such a thread runs are std::atomic globals of their own, not settings.
+// keys it changed into the file as the file is then, no other. A thread that needs settings (a
+// device driver, the scoreboard) gets its own copy when it starts and never reads the global;
+// flags that the main thread changes while such a thread runs are std::atomic globals of their
+// own, not settings.
 #include "core/Disziplinen.h"
 #include "platform/IniFile.h" // EIniFileError
 
