@@ -1,6 +1,7 @@
 #include "core/BewerbFileCommands.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
 #include "core/ErrorText.h"
@@ -8,6 +9,7 @@
 #include "core/BefehlsKontext.h"
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
+#include "core/MainTitle.h"
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
 #include "platform/PresenceNote.h"
@@ -215,26 +217,33 @@ bool RecoverFits(const QVariant &v, const TRecoverColumn &c)
 
 // The rows of the table leaves that no intact tree leads to (their interior page is damaged),
 // each leaf given to the one table with damaged pages whose columns its records fit. Freed pages
-// are left out: their rows were deleted.
+// are left out: their rows were deleted. `whole` gets the damaged tables that lost no row: every
+// page of the file is accounted for but their roots, which had leaves below them and so held none.
 QHash<QString, QList<SqlitePages::TRow>> RecoverLostLeaves(const QString &path, const QSqlDatabase &db,
-                                                           const QStringList &tables)
+                                                           const QStringList &tables, QSet<QString> &whole)
 {
+    whole.clear();
     QHash<QString, QList<SqlitePages::TRow>> lost;
     const SqlitePages::TPageFile file(path);
     if (!file.isValid())
         return lost;
     QSet<quint32> reached = file.treePages(1);
     QHash<QString, QList<TRecoverColumn>> damaged;
+    QHash<QString, quint32> roots;
     QSqlQuery q = DbExec(db, QStringLiteral("SELECT type, name, rootpage FROM sqlite_master WHERE rootpage > 0"));
     while (DbNext(q)) {
-        bool whole = true;
-        reached.unite(file.treePages(quint32(q.value(2).toLongLong()), &whole));
-        if (!whole && q.value(0).toString() == QLatin1String("table") && tables.contains(q.value(1).toString()))
+        bool intact = true;
+        const quint32 root = quint32(q.value(2).toLongLong());
+        reached.unite(file.treePages(root, &intact));
+        if (!intact && q.value(0).toString() == QLatin1String("table") && tables.contains(q.value(1).toString())) {
             damaged.insert(q.value(1).toString(), RecoverColumnInfo(db, q.value(1).toString()));
+            roots.insert(q.value(1).toString(), root);
+        }
     }
     if (damaged.isEmpty())
         return lost;
     reached.unite(file.freePages());
+    QSet<quint32> accounted = reached;
     for (const quint32 page : file.tableLeaves()) {
         if (reached.contains(page))
             continue;
@@ -255,9 +264,21 @@ QHash<QString, QList<SqlitePages::TRow>> RecoverLostLeaves(const QString &path, 
                 (full ? exact : fitting) << it.key();
         }
         const QStringList &choice = exact.isEmpty() ? fitting : exact;
-        if (choice.size() == 1)
+        if (choice.size() == 1) {
             lost[choice.first()] << rows;
+            accounted.insert(page);
+        }
     }
+    QSet<quint32> lostRoots;
+    for (auto it = roots.cbegin(); it != roots.cend(); ++it)
+        if (lost.contains(it.key()))
+            lostRoots.insert(it.value());
+    for (quint32 page = 1; page <= file.pageCount(); ++page)
+        if (!accounted.contains(page) && !lostRoots.contains(page))
+            return lost;
+    for (auto it = roots.cbegin(); it != roots.cend(); ++it)
+        if (lost.contains(it.key()))
+            whole.insert(it.key());
     return lost;
 }
 
@@ -274,8 +295,9 @@ std::optional<EDatabaseError> RecoverWriteFailure(const QSqlError &e)
 
 // Copies the rows of one table that can be read, in key order, skipping damaged stretches.
 TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &target, const QString &table,
-                             const QList<SqlitePages::TRow> &lostLeaves)
+                             const QList<SqlitePages::TRow> &lostLeaves, bool allLeavesFound)
 {
+    qint64 refused = 0; // rows read that the copy's schema refused
     TRecoveredTable t;
     t.name = table;
     const QStringList targetColumns = RecoverColumns(target, table);
@@ -322,6 +344,7 @@ TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &tar
                     throw *failure;
                 }
                 ++t.unreadable;
+                ++refused;
             }
             break;
         } catch (const EDatabaseError &) {
@@ -385,7 +408,13 @@ TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &tar
             }
             if (std::optional<EDatabaseError> failure = RecoverWriteFailure(insertLost->lastError()))
                 throw *failure;
+            ++refused;
         }
+    }
+    // Every row was in a page read: the stretches skipped were found in the leaves.
+    if (allLeavesFound) {
+        t.unreadable = refused;
+        t.countKnown = true;
     }
     // An index may still know how many rows there were.
     try {
@@ -405,9 +434,10 @@ TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &tar
 }
 
 // The competition type of the damaged file: its parameters' row, else the row of its own that
-// the template gave every file.
-std::optional<int> RecoverBewerbsart(const QSqlDatabase &db)
+// the template gave every file, which names only the template's family (`familyOnly`).
+std::optional<int> RecoverBewerbsart(const QSqlDatabase &db, bool &familyOnly)
 {
+    familyOnly = false;
     for (const QString &sql : {QStringLiteral("SELECT typ FROM tblBewerb LIMIT 1"),
                                QStringLiteral("SELECT typ FROM tblBewerbsTyp LIMIT 1")}) {
         try {
@@ -415,7 +445,9 @@ std::optional<int> RecoverBewerbsart(const QSqlDatabase &db)
             if (!typ.isNull() && IsKnownBewerbsart(typ.toInt()))
                 return typ.toInt();
         } catch (const EDatabaseError &) { }
+        familyOnly = true;
     }
+    familyOnly = false;
     return std::nullopt;
 }
 
@@ -494,6 +526,7 @@ void BackupOpenCompetition(const QString &target)
     KopiereDatenbank(DM1->cxnBewerb(), temp, target);
     auto cleanup = qScopeGuard([&] { QFile::remove(temp); });
     SyncFile(temp);
+    RemoveStaleJournal(target);
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
                             std::filesystem::path(QFile::encodeName(target).toStdString()), ec);
@@ -664,7 +697,9 @@ bool OpenFile(const QString &path)
     }
     if (!competition || IsProgramFile(path)) {
         wait.reset();
-        UserDialogs::showError(LoadStrFmt(Msg::KeineBewerbsdatei, {path}));
+        // SQLite takes an empty file for an empty database.
+        const bool empty = QFileInfo(path).isFile() && QFileInfo(path).size() == 0;
+        UserDialogs::showError(LoadStrFmt(empty ? Msg::BewerbsdateiLeer : Msg::KeineBewerbsdatei, {path}));
         ReturnToOpenCompetition();
         return false;
     }
@@ -876,7 +911,8 @@ bool DeleteCompetitionFile(const QString &path)
         UserDialogs::showWarning(LoadStrFmt(Msg::BewerbNichtGeloescht, {path}));
         return false;
     }
-    // A journal left beside it would be played into the next file of that name.
+    // A journal left beside it would be played into the next file of that name; one that stays
+    // refuses that file (RemoveStaleJournal).
     QFile::remove(path + QStringLiteral("-journal"));
     LogLine(QStringLiteral("Event file deleted: %s"), {path});
     return true;
@@ -918,8 +954,10 @@ TRecovery RecoverDatabase(const QString &path)
         // The program's schema where the file is known; any other file gets its own.
         if (tables.contains(QStringLiteral("tblBewerb"))) {
             r.kind = TRecovery::Competition;
-            const std::optional<int> typ = RecoverBewerbsart(source.db());
-            r.typKnown = typ.has_value();
+            bool familyOnly = false;
+            const std::optional<int> typ = RecoverBewerbsart(source.db(), familyOnly);
+            r.typKnown = typ.has_value() && !familyOnly;
+            r.typ = typ.value_or(BaFISDamen);
             try {
                 version = DbScalar(source.db(), QStringLiteral("SELECT max(version) FROM tblVersion")).toInt();
             } catch (const EDatabaseError &) { }
@@ -945,7 +983,8 @@ TRecovery RecoverDatabase(const QString &path)
                 DbExec(target.db(), q.value(0).toString());
         }
         const bool fresh = r.kind != TRecovery::Other;
-        const QHash<QString, QList<SqlitePages::TRow>> lost = RecoverLostLeaves(path, source.db(), tables);
+        QSet<QString> whole;
+        const QHash<QString, QList<SqlitePages::TRow>> lost = RecoverLostLeaves(path, source.db(), tables, whole);
         TScopedDatabase target(temp, false);
         // Rows whose parents were lost are still worth having.
         DbExec(target.db(), QStringLiteral("PRAGMA foreign_keys=OFF"));
@@ -954,7 +993,7 @@ TRecovery RecoverDatabase(const QString &path)
             // The fresh file's version row belongs to its schema.
             if (!targetTables.contains(table) || (fresh && table == QLatin1String("tblVersion")))
                 continue;
-            r.tables << RecoverTable(source.db(), target.db(), table, lost.value(table));
+            r.tables << RecoverTable(source.db(), target.db(), table, lost.value(table), whole.contains(table));
         }
         // A competition needs a name to be opened under; the file's is the best guess.
         if (r.kind == TRecovery::Competition && r.lostWhole(QStringLiteral("tblBewerb")))
@@ -964,6 +1003,7 @@ TRecovery RecoverDatabase(const QString &path)
     if (r.kind == TRecovery::Competition && version < BwbVersion)
         UpdateRescuedBwbVer(temp);
     SyncFile(temp);
+    RemoveStaleJournal(r.copy);
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
                             std::filesystem::path(QFile::encodeName(r.copy).toStdString()), ec);
@@ -1001,8 +1041,14 @@ QString RecoveryReport(const TRecovery &r)
                 again << LoadStr(what);
         if (!again.isEmpty())
             text += LoadStrFmt(Msg::RettungNeuEingeben, {again.join(QStringLiteral(", "))});
-        if (!r.typKnown)
-            text += LoadStr(Msg::RettungBewerbsart);
+        if (!r.typKnown) {
+            // The template's row names a family; the race may be any type of it.
+            QStringList others;
+            for (int typ = 0; typ <= BaRodelnOhnePunkte; ++typ)
+                if (typ != r.typ && IsKnownBewerbsart(typ) && TemplateFileName(typ) == TemplateFileName(r.typ))
+                    others << QLatin1Char('"') + TypText(typ) + QLatin1Char('"');
+            text += LoadStrFmt(Msg::RettungBewerbsart, {TypText(r.typ), others.join(QStringLiteral(", "))});
+        }
         text += LoadStr(Msg::RettungBewerbOeffnen);
     } else if (r.kind == TRecovery::Master) {
         text += LoadStrFmt(Msg::RettungStammdaten, {LoadStr(Msg::DateiStammdaten)});
@@ -1070,6 +1116,11 @@ void CompactDatabase(const QString &path)
         throw fail(Msg::DatenbankNichtKomprimiert, FirstFindings(findings));
 
     SyncFile(temp);
+    try {
+        RemoveStaleJournal(path);
+    } catch (const EFileError &e) {
+        throw fail(Msg::DatenbankNichtKomprimiert, e.message());
+    }
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
                             std::filesystem::path(QFile::encodeName(path).toStdString()), ec);

@@ -86,7 +86,8 @@ struct TRecovery {
     enum Kind { Competition, Master, Other };
     QString copy; // "<name> (gerettet).<suffix>" beside the file
     Kind kind = Other;
-    bool typKnown = true; // false: the competition's type could not be read
+    bool typKnown = true; // false: the competition's type could not be read, or only its family
+    int typ = 0;          // the copy's type: the one read, the family's first, else FIS Damen
     QList<TRecoveredTable> tables;
     // Nothing of the table could be read: the copy holds the template's rows.
     bool lostWhole(const QString &table) const;

@@ -653,6 +653,7 @@ void TBewerb::WriteNewFile(const TBefehlsKontext &c)
             TScopedDatabase cxn(temp, false);
             WriteInto(cxn.db(), true, c);
         }
+        RemoveStaleJournal(datei);
         std::error_code ec;
         std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
                                 std::filesystem::path(QFile::encodeName(datei).toStdString()), ec);

@@ -129,6 +129,19 @@ QString MovedFileOf(const QSqlDriver *driver)
     return QDir::toNativeSeparators(QString::fromUtf8(sqlite3_db_filename(h, "main")));
 }
 
+// The file of a connection, empty without one.
+QString FileOf(const QSqlDriver *driver)
+{
+    if (!driver)
+        return {};
+    const QVariant v = driver->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return {};
+    sqlite3 *h = *static_cast<sqlite3 *const *>(v.constData());
+    const char *name = h ? sqlite3_db_filename(h, "main") : nullptr;
+    return name && *name ? QString::fromUtf8(name) : QString();
+}
+
 EDatabaseError SqlFailure(const QSqlError &e, const QSqlDriver *driver = nullptr, const QString &suffix = QString())
 {
     const int code = SqliteCodeOf(e);
@@ -137,7 +150,31 @@ EDatabaseError SqlFailure(const QSqlError &e, const QSqlDriver *driver = nullptr
         if (!moved.isEmpty())
             return EDatabaseError(LoadStrFmt(Msg::BewerbsdateiVerschoben, {moved}), code);
     }
+    // A stick pulled: the file's path is gone with it, and the engine says only "disk I/O error".
+    if (code == SQLITE_IOERR || code == SQLITE_CANTOPEN) {
+        const QString file = FileOf(driver);
+        if (!file.isEmpty() && !QFileInfo::exists(file))
+            return EDatabaseError(
+                LoadStrFmt(Msg::DatentraegerNichtErreichbar, {QDir::toNativeSeparators(file)}) + suffix, code);
+    }
     return EDatabaseError(ErrorText(e) + suffix, code);
+}
+
+// The connection's last statement failed as on a medium that went away. Its file handle stays
+// dead once the medium is back; only a connection opened afresh reads it again.
+bool LostItsMedium(const QSqlDatabase &db)
+{
+    sqlite3 *h = SqliteCollation::Handle(db);
+    if (!h || !sqlite3_get_autocommit(h))
+        return false;
+    const int code = sqlite3_errcode(h) & 0xff;
+    return code == SQLITE_IOERR || code == SQLITE_CANTOPEN;
+}
+
+// A pulled stick plugged in again: the connection opens afresh on the file that is back.
+bool ReopenOnItsFile(const QSqlDatabase &db, const QString &file)
+{
+    return db.isOpen() && LostItsMedium(db) && QFileInfo(file).isFile();
 }
 
 void ExecRaw(const QSqlDatabase &db, const QString &sql)
@@ -471,6 +508,8 @@ bool RunDbChange(const QSqlDatabase &db, const QString &tag, const std::function
 QSqlDatabase OpenDatabaseFile(const QString &path, const QString &connectionName, bool readOnly)
 {
     const QFileInfo fi(path);
+    if (!path.isEmpty() && fi.isDir())
+        throw EDatabaseError(LoadStrFmt(Msg::DatenbankdateiIstOrdner, {path}));
     if (path.isEmpty() || !fi.exists() || !fi.isFile())
         throw EDatabaseError(LoadStrFmt(Msg::DatenbankdateiFehlt, {path}));
     QSqlDatabase db = ConnectionFor(connectionName);
@@ -634,8 +673,10 @@ QSqlDatabase TDM1::Ensure(const QString &name, const QString &file, const char *
 {
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen())
+        if (db.isOpen() && !ReopenOnItsFile(db, file))
             return db;
+        if (db.isOpen())
+            LogLine(QStringLiteral("Connection reopened, the medium is back: %s"), {file});
     }
     if (file.isEmpty())
         throw EDatabaseError(QStringLiteral("Keine %1 angegeben").arg(QString::fromUtf8(what)));
@@ -665,7 +706,7 @@ bool TDM1::IsReadOnlyBewerbFile(const QString &path) const
 
 QSqlDatabase TDM1::cxnBewerb()
 {
-    const bool warOffen = IsBewerbOpen();
+    const bool warOffen = IsBewerbOpen() && !ReopenOnItsFile(QSqlDatabase::database(m_bewerbName, false), m_bewerbFile);
     QSqlDatabase db = Ensure(m_bewerbName, m_bewerbFile, "Bewerbsdatei", IsReadOnlyBewerbFile(m_bewerbFile));
     if (!warOffen)
         m_aenderungen->Neu();

@@ -246,7 +246,9 @@ public:
     QString BewerbFile() const { return m_bewerbFile; }
     QString StammdatFile() const { return m_stammdatFile; }
 
-    // The connection, opened on first use. Throws EDatabaseError (no file set, missing, unreadable).
+    // The connection, opened on first use, and opened afresh once the medium of a connection
+    // that lost it (a stick pulled) is back. Throws EDatabaseError (no file set, missing,
+    // unreadable).
     QSqlDatabase cxnBewerb();
     QSqlDatabase cxnStammdat();
 

@@ -1,4 +1,5 @@
 #include "core/FileUtils.h"
+#include "core/ResourceStrings.h"
 
 #include "platform/IoErrorText.h"
 #include "platform/SafeFile.h"
@@ -174,6 +175,18 @@ void CopyFileTo(const QString &source, const QString &target)
     }
     if (!out.Commit())
         throw EFileError(fileError(target, out.ErrorString()));
+}
+
+void RemoveStaleJournal(const QString &target)
+{
+    const QString journal = target + QStringLiteral("-journal");
+    QFile f(journal);
+    if (!QFileInfo::exists(journal) || f.remove())
+        return;
+    const int sysError = errno;
+    throw EFileError(LoadStrFmt(Msg::JournalBleibt,
+                                {QDir::toNativeSeparators(target), QDir::toNativeSeparators(journal),
+                                 IoErrorText::File(f.error(), sysError, f.errorString())}));
 }
 
 qint64 FileSizeOf(const QString &fileName)

@@ -44,6 +44,12 @@ QString AccessDatabaseFormat(QByteArrayView header);
 // the target as it was, and the source is never touched. Throws EFileError.
 void CopyFileTo(const QString &source, const QString &target);
 
+// Before a database file is put in place under `target` (new, saved as, copied, rescued): a
+// rollback journal left beside that name by a crash during a write would be played into the new
+// file at its first open. Removes it; throws EFileError, and the file must not go there, when it
+// stays.
+void RemoveStaleJournal(const QString &target);
+
 // Size in bytes; 0 when the file does not exist or is a folder.
 qint64 FileSizeOf(const QString &fileName);
 

@@ -78,8 +78,10 @@
     X(RettungFehlgeschlagen, "Eine gerettete Kopie konnte nicht angelegt werden: %s")                                     \
     X(RettungNeuEingeben, "\r\n\r\nNicht lesbar waren %s; geben Sie sie in der Kopie neu ein.")                           \
     X(RettungBewerbsart,                                                                                                  \
-      "\r\n\r\nDie Bewerbsart war nicht lesbar; die Kopie ist ein FIS-Bewerb Damen. Ist der Bewerb von anderer Art, "     \
-      "legen Sie einen neuen Bewerb der richtigen Art an und übernehmen Sie die Teilnehmer aus der Kopie.")               \
+      "\r\n\r\nDie Bewerbsart war nicht lesbar; die Kopie ist ein Bewerb der Art \"%s\" und wird so gewertet. Ist "       \
+      "der "                                                                                                              \
+      "Bewerb von anderer Art (%s), muss sie gewählt werden: legen Sie einen neuen Bewerb der richtigen Art an und "     \
+      "übernehmen Sie die Teilnehmer aus der Kopie.")                                                                     \
     X(RettungBewerbsdaten, "die Bewerbsparameter (Name, Ort, Nation, Saison, Wertungen, Nenngeld)")                       \
     X(RettungDisziplinen, "die Disziplinen (aktiv, Bezeichnung, Durchgänge, Listendaten)")                                \
     X(RettungListenkoepfe, "die Listenköpfe")                                                                             \
@@ -92,8 +94,13 @@
     X(UnbekannterDatenbankfehler, "Unbekannter Datenbankfehler")                                                          \
     X(SortierfolgeNichtAngemeldet, "Sortierfolge konnte nicht angemeldet werden")                                         \
     X(DatenbankdateiFehlt, "Die Datenbankdatei \"%s\" existiert nicht")                                                   \
+    X(DatenbankdateiIstOrdner, "\"%s\" ist ein Ordner, keine Datenbankdatei")                                             \
     X(DatenbankdateiExistiert, "Die Datenbankdatei \"%s\" existiert bereits")                                             \
     X(OrdnerFehlt, "Der Ordner \"%s\" existiert nicht")                                                                   \
+    X(JournalBleibt,                                                                                                      \
+      "Neben \"%s\" liegt das Journal \"%s\" eines abgebrochenen Schreibvorgangs; es lässt sich nicht entfernen "        \
+      "(%s). "                                                                                                            \
+      "Die Datei wird nicht an diese Stelle gesetzt.")                                                                    \
     X(KeinDatenmodul, "Kein Datenmodul")                                                                                  \
     X(KeinBewerbOffen, "Kein Bewerb geöffnet")                                                                            \
     X(DatenbankverbindungNichtOffen, "Die Datenbankverbindung ist nicht geöffnet")                                        \
@@ -173,6 +180,10 @@
     X(DateiNichtZugaenglich, "Die Datei kann nicht geöffnet werden: %s")                                                  \
     X(DateiInBenutzung, "Die Datei wird gerade von einem anderen Programm benutzt: %s")                                   \
     X(DateiEinAusgabeFehler, "Die Datei kann nicht gelesen oder geschrieben werden: %s")                                  \
+    X(DatentraegerNichtErreichbar,                                                                                        \
+      "Der Datenträger der Datei \"%s\" ist nicht erreichbar (Datenträger abgezogen?). Stecken Sie ihn wieder ein; "    \
+      "die "                                                                                                              \
+      "Datei wird dann von selbst wieder geöffnet.")                                                                      \
     X(DbRegelVerletzt, "Der Eintrag widerspricht einer Regel der Datenbank: %s")                                          \
     X(DbZugriffVerweigert, "Der Zugriff auf die Datei wurde verweigert: %s")                                              \
     X(UnbekanntesSchema,                                                                                                  \
@@ -222,6 +233,7 @@
     X(DatenbankNichtKomprimiert,                                                                                          \
       "Die Datenbank \"%s\" konnte nicht komprimiert werden und wurde nicht verändert:\r\n%s")                            \
     X(KeineBewerbsdatei, "Die Datei \"%s\" ist keine Bewerbsdatei.")                                                      \
+    X(BewerbsdateiLeer, "Die Datei \"%s\" ist leer (0 Byte) und enthält keinen Bewerb.")                                  \
     X(AccessDatei,                                                                                                        \
       "Die Datei \"%s\" ist eine Access-Datenbank (%s-Format) einer früheren Programmversion. Diese Version liest "      \
       "nur Bewerbsdateien im SQLite-Format.")                                                                             \
@@ -231,8 +243,8 @@
       "gespeichert werden. Mit \"Speichern unter\" kann der Bewerb an einem beschreibbaren Ort weitergeführt werden.")    \
     X(StammdatenBeschaedigt,                                                                                              \
       "Die Stammdatenbank \"%s\" ist beschädigt:\r\n%s\r\n\r\nPunktelisten, Namensliste und Verbände können "          \
-      "unvollständig sein. Abhilfe: eine Sicherung der Datei zurückspielen, oder mit \"Optionen - Datenbank "           \
-      "komprimieren/reparieren - Stammdaten\" die lesbaren Zeilen in eine Kopie retten und diese bei beendetem "          \
+      "unvollständig sein. Abhilfe: eine Sicherung der Datei zurückspielen, oder mit \"Optionen › Datenbank "         \
+      "komprimieren/reparieren › Stammdaten\" die lesbaren Zeilen in eine Kopie retten und diese bei beendetem "        \
       "Programm an die Stelle der Stammdatenbank setzen.")                                                                \
     X(KopieNichtAngelegt,                                                                                                 \
       "Die Bewerbsdatei \"%s\" ist schreibgeschützt; eine aktualisierte Kopie konnte nicht "                             \
@@ -595,11 +607,18 @@
     X(VerzeichnisNichtErzeugt, "Verzeichnispfad \"%s\" kann nicht erzeugt werden")                                        \
     X(DatenverzeichnisFehlt,                                                                                              \
       "Das Datenverzeichnis \"%s\" ist nicht vorhanden (Datenträger nicht eingesteckt?).\r\n\r\nJa: das Verzeichnis "    \
-      "anlegen\r\nNein: ein anderes Verzeichnis wählen\r\nAbbrechen: mit dem Verzeichnis \"%s\" weiterarbeiten")          \
+      "anlegen, in \"%s\" auf dem Datenträger \"%s\"\r\nNein: ein anderes Verzeichnis wählen\r\nAbbrechen: mit dem "    \
+      "Verzeichnis \"%s\" weiterarbeiten")                                                                                \
     X(DatenverzeichnisLaufwerk,                                                                                           \
       "Das Datenverzeichnis \"%s\" ist ein Windows-Pfad mit Laufwerksbuchstaben und auf diesem Rechner nicht "            \
       "verwendbar.\r\n\r\nJa: ein anderes Verzeichnis wählen\r\nNein: mit dem Verzeichnis \"%s\" weiterarbeiten")         \
     X(DatenverzeichnisWaehlen, "Datenverzeichnis wählen")                                                                 \
+    X(DatentraegerSchreibgeschuetzt,                                                                                      \
+      "Der Datenträger des Datenverzeichnisses \"%s\" ist schreibgeschützt; die Ordner %s können nicht angelegt "      \
+      "werden.")                                                                                                          \
+    X(DatenverzeichnisSchreibgeschuetzt,                                                                                  \
+      "Das Datenverzeichnis \"%s\" ist schreibgeschützt (fehlende Berechtigung); die Ordner %s können nicht "           \
+      "angelegt werden.")                                                                                                 \
     X(DatenverzeichnisAnlegen,                                                                                            \
       "Das Datenverzeichnis \"%s\" ist nicht vorhanden (Datenträger nicht eingesteckt?).\r\nSoll es angelegt werden?")    \
     X(KeineLaufzeitanzeige,                                                                                               \

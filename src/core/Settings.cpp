@@ -5,6 +5,7 @@
 #include "Version.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
@@ -266,26 +267,15 @@ namespace {
 
 QString StandKey(const TSettingKey &k) { return k.section.toUpper() + u'/' + k.key.toUpper(); }
 
+// A file is known by its absolute path: the same file read and written under two spellings.
+QString DateiKey(const IniFile &ini) { return QFileInfo(ini.FileName()).absoluteFilePath(); }
+
 TSettings::TDateiStand StandOf(TSettings &s, const IniFile &ini)
 {
     auto texte = std::make_shared<QHash<QString, QString>>();
-    auto datei = std::make_shared<QHash<QString, QString>>();
-    for (const TSettingKey &k : SettingKeys()) {
+    for (const TSettingKey &k : SettingKeys())
         texte->insert(StandKey(k), SettingText(k, s));
-        if (ini.ValueExists(k.section, k.key))
-            datei->insert(StandKey(k), ini.ReadString(k.section, k.key, {}));
-    }
-    return {std::move(texte), std::move(datei)};
-}
-
-// Another program wrote the key since this one read or wrote the file. A missing key is always
-// written: nothing of another program's is lost by that.
-bool ChangedElsewhere(const TSettings::TDateiStand &stand, const TSettingKey &k, const IniFile &ini)
-{
-    if (!ini.ValueExists(k.section, k.key))
-        return false;
-    const auto was = stand.datei->constFind(StandKey(k));
-    return was == stand.datei->cend() || *was != ini.ReadString(k.section, k.key, {});
+    return {std::move(texte), DateiKey(ini)};
 }
 
 } // namespace
@@ -320,31 +310,52 @@ QString SettingText(const TSettingKey &key, TSettings &s)
     return {};
 }
 
-void WriteSettings(TSettings &s, IniFile &ini)
+void WriteSettings(TSettings &s, IniFile &ini, const QString &section)
 {
     NormaliseSettings(s);
-    const TSettings::TDateiStand was = s.dateiStand;
-    const bool known = was.texte && was.datei;
+    // Into another file than the one read, every key: there it would be missing.
+    const auto was = s.dateiStand.datei == DateiKey(ini) ? s.dateiStand.texte : nullptr;
+    QString arbeitsOrdner = s.dateiStand.arbeitsOrdner;
     auto texte = std::make_shared<QHash<QString, QString>>();
-    auto datei = std::make_shared<QHash<QString, QString>>();
     for (const TSettingKey &k : SettingKeys()) {
         const QString key = StandKey(k);
         const QString text = SettingText(k, s);
-        // Kept as last seen, so that a later write leaves the other program's value too.
-        if (known && was.texte->value(key) == text && ChangedElsewhere(was, k, ini)) {
-            texte->insert(key, text);
-            if (const auto d = was.datei->constFind(key); d != was.datei->cend())
-                datei->insert(key, *d);
+        if (!section.isEmpty() && k.section.compare(section, Qt::CaseInsensitive) != 0) {
+            // Not this command's key: a later write still finds it changed.
+            if (was && was->contains(key))
+                texte->insert(key, was->value(key));
             continue;
         }
-        ini.WriteString(k.section, k.key, text);
         texte->insert(key, text);
-        datei->insert(key, ini.ReadString(k.section, k.key, {}));
+        // A key left as read stays as the file has it: its text, a key missing, another program's
+        // value written since.
+        if (!was || was->value(key) != text) {
+            ini.WriteString(k.section, k.key, text);
+            // The office set a data folder: the one of the start is done with.
+            if (key == QLatin1String("DATA/DATADIR"))
+                arbeitsOrdner.clear();
+        }
     }
-    s.dateiStand = {std::move(texte), std::move(datei)};
+    s.dateiStand = {std::move(texte), DateiKey(ini), arbeitsOrdner};
 }
 
-void ReadSettings() { Settings = ReadSettings(IniFile(IniFileName)); }
+void UseDataDir(TSettings &s, const QString &dir)
+{
+    s.DataDir = dir;
+    if (!s.dateiStand.texte)
+        return;
+    auto texte = std::make_shared<QHash<QString, QString>>(*s.dateiStand.texte);
+    texte->insert(QStringLiteral("DATA/DATADIR"), dir);
+    s.dateiStand = {std::move(texte), s.dateiStand.datei, dir};
+}
+
+void ReadSettings()
+{
+    const QString arbeitsOrdner = Settings.dateiStand.arbeitsOrdner;
+    Settings = ReadSettings(IniFile(IniFileName));
+    if (!arbeitsOrdner.isEmpty())
+        UseDataDir(Settings, arbeitsOrdner);
+}
 
 void WriteSettings()
 {

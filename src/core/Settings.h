@@ -4,9 +4,10 @@
 // The settings are one value, TSettings, and one table of its keys (section, key, default, form
 // in the file) drives the defaults, the reading and the writing. The program's copy is the global
 // `Settings` (core/GlobalVars.h), which only the main thread reads and writes; a write puts the
-// keys it changed into the file as the file is then. A thread that needs settings (a device driver, the scoreboard) gets
-// its own copy when it starts and never reads the global; flags that the main thread changes
-// while such a thread runs are std::atomic globals of their own, not settings.
+// keys it changed into the file as the file is then, no other. A thread that needs settings (a
+// device driver, the scoreboard) gets its own copy when it starts and never reads the global;
+// flags that the main thread changes while such a thread runs are std::atomic globals of their
+// own, not settings.
 #include "core/Disziplinen.h"
 #include "platform/IniFile.h" // EIniFileError
 
@@ -65,13 +66,13 @@ struct TSettings {
     bool ZielanzSpeedDisplay = false;                          // ZIELANZ/SPEEDDISPLAY
     int ZielanzDistance = 0;                                   // ZIELANZ/DISTANCE, m
 
-    // Each key as this program last read or wrote it: its value's file form and the file's text.
-    // A write leaves a key this program did not change whose text another program changed since,
-    // so what that one stored stays. No setting: never compared, and none in DefaultSettings(),
-    // whose write puts every key.
+    // Each key's file form as this program last read or wrote it in the file `datei`; a write
+    // there puts only the keys whose value differs from it. No setting: never compared. Unset in
+    // DefaultSettings(), whose write puts every key, as does a write into another file.
     struct TDateiStand {
         std::shared_ptr<const QHash<QString, QString>> texte;
-        std::shared_ptr<const QHash<QString, QString>> datei; // no entry: the key was missing
+        QString datei;
+        QString arbeitsOrdner; // set by UseDataDir: the run's data folder, kept by a re-read
         bool operator==(const TDateiStand &) const { return true; }
     } dateiStand;
 
@@ -111,10 +112,16 @@ TSettings DefaultSettings();
 
 // The settings a file holds; a missing or unreadable key gives its default.
 TSettings ReadSettings(const IniFile &ini);
-// Writes the keys of `settings` into `ini` (not yet to disk); its other sections and keys stay.
-// A key the file holds that `settings` did not change since it was read is left as the file has
-// it. The rules that tie keys together are applied to `settings` first (NormaliseSettings).
-void WriteSettings(TSettings &settings, IniFile &ini);
+// Writes the keys that `settings` changed since it was read or written into `ini` (not yet to
+// disk); every other key, section and line stays as the file has it: a setting is written only
+// when the office changed it. The rules that tie keys together are applied to `settings` first
+// (NormaliseSettings). With `section`, only keys of that section: a command writes the keys it
+// owns and no other change it may carry.
+void WriteSettings(TSettings &settings, IniFile &ini, const QString &section = QString());
+
+// The data folder this run works in, `dir`, without changing the setting: DATA/DATADIR keeps the
+// text the file has (empty, relative, a stick not plugged in today).
+void UseDataDir(TSettings &settings, const QString &dir);
 
 // The rules between keys, applied after reading and before writing: the knock-out slalom takes
 // the slalom's F-values and maximum points; the scoreboard is off without a port.
@@ -153,7 +160,8 @@ QString ResolveDataDir(const QString &text);
 // A drive-letter path on a system that has no drives.
 bool IsDriveLetterPath(const QString &path);
 
-// The global Settings from IniFileName; a missing file or key gives the defaults.
+// The global Settings from IniFileName; a missing file or key gives the defaults. The data folder
+// the run works in (UseDataDir) stays.
 void ReadSettings();
 
 // Writes the global Settings to IniFileName; other sections and keys of the file stay.

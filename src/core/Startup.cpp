@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStorageInfo>
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) { }
 
@@ -102,7 +103,8 @@ void CheckStammdat(const QString &path)
         // Every start pays it: the quick check, which still finds a damaged page.
         findings = BewerbFileCommands::IntegrityFindings(db.db(), true);
     } catch (const EDatabaseError &e) {
-        findings = QStringList{e.message()};
+        // The box names the way out itself.
+        findings = QStringList{e.message().remove(LoadStr(Msg::BeschaedigtAusweg))};
     }
     if (findings.isEmpty())
         return;
@@ -149,6 +151,43 @@ void PrepareProgram(const QString &programDir, const QStringList &arguments)
     LoadDisziplinTexts();
 }
 
+namespace {
+
+// The nearest folder of `path` that is there: the mount point of a missing stick, say.
+QString NearestFolder(QString path)
+{
+    while (!QFileInfo(path).isDir() && QFileInfo(path).path() != path)
+        path = QFileInfo(path).path();
+    return path;
+}
+
+// The folders FIS, RKB and VEREIN of `dir`, said in one box when they cannot be made.
+void MakeDataFolders(const QString &dir)
+{
+    QStringList missing;
+    for (Msg folder : {Msg::OrdnerFIS, Msg::OrdnerRKB, Msg::OrdnerVerein}) {
+        const QString path = QDir(dir).filePath(LoadStr(folder));
+        if (!QDir().mkpath(path))
+            missing << QDir::toNativeSeparators(path);
+    }
+    if (missing.isEmpty())
+        return;
+    // Said now, not at the first save, which could only name the file it failed to write.
+    const QStorageInfo medium(NearestFolder(dir));
+    const QString shown = QDir::toNativeSeparators(dir);
+    if (medium.isValid() && medium.isReadOnly())
+        UserDialogs::showError(
+            LoadStrFmt(Msg::DatentraegerSchreibgeschuetzt, {shown, missing.join(QStringLiteral(", "))}));
+    else if (QFileInfo(dir).isDir() && !QFileInfo(dir).isWritable())
+        UserDialogs::showError(
+            LoadStrFmt(Msg::DatenverzeichnisSchreibgeschuetzt, {shown, missing.join(QStringLiteral(", "))}));
+    else
+        for (const QString &path : missing)
+            UserDialogs::showError(LoadStrFmt(Msg::VerzeichnisNichtErzeugt, {path}));
+}
+
+} // namespace
+
 void PrepareDataDir()
 {
     const QString fallback = ProgramFile(QStringLiteral("DATA"));
@@ -158,12 +197,23 @@ void PrepareDataDir()
         const QString shown = QDir::toNativeSeparators(dir);
         const QString fallbackShown = QDir::toNativeSeparators(fallback);
         const bool drive = IsDriveLetterPath(dir);
-        const int answer = drive
-            ? UserDialogs::message(LoadStrFmt(Msg::DatenverzeichnisLaufwerk, {shown, fallbackShown}),
-                                   UserDialogs::Icon::Warning, UserDialogs::Yes | UserDialogs::No)
-            : UserDialogs::message(LoadStrFmt(Msg::DatenverzeichnisFehlt, {shown, fallbackShown}),
-                                   UserDialogs::Icon::Warning,
-                                   UserDialogs::Yes | UserDialogs::No | UserDialogs::Cancel);
+        int answer = UserDialogs::Cancel;
+        if (drive) {
+            answer =
+                UserDialogs::message(LoadStrFmt(Msg::DatenverzeichnisLaufwerk, {shown, fallbackShown}),
+                                     UserDialogs::Icon::Warning, UserDialogs::Yes | UserDialogs::No, UserDialogs::No);
+        } else {
+            // Where the folder would be made: with the stick not mounted, the disk beneath its
+            // mount point.
+            const QString base = NearestFolder(dir);
+            const QStorageInfo medium(base);
+            const QString root = medium.isValid() ? medium.rootPath() : base;
+            answer = UserDialogs::message(
+                LoadStrFmt(Msg::DatenverzeichnisFehlt,
+                           {shown, QDir::toNativeSeparators(base), QDir::toNativeSeparators(root), fallbackShown}),
+                UserDialogs::Icon::Warning, UserDialogs::Yes | UserDialogs::No | UserDialogs::Cancel,
+                UserDialogs::Cancel);
+        }
         const bool create = !drive && answer == UserDialogs::Yes;
         const bool pick = drive ? answer == UserDialogs::Yes : answer == UserDialogs::No;
         if (create) {
@@ -171,14 +221,10 @@ void PrepareDataDir()
                 break;
             UserDialogs::showError(LoadStrFmt(Msg::VerzeichnisNichtErzeugt, {shown}));
         } else if (pick) {
-            QString start = drive ? ProgramDir : dir;
-            // The nearest folder that is there: the mount point of the missing stick, say.
-            while (!QFileInfo(start).isDir() && QFileInfo(start).path() != start)
-                start = QFileInfo(start).path();
             UserDialogs::FileRequest req;
             req.kind = UserDialogs::FileRequest::Directory;
             req.caption = LoadStr(Msg::DatenverzeichnisWaehlen);
-            req.directory = start;
+            req.directory = NearestFolder(drive ? ProgramDir : dir);
             const QString picked = UserDialogs::getExistingDirectory(req);
             if (!picked.isEmpty())
                 dir = ResolveDataDir(picked);
@@ -187,13 +233,9 @@ void PrepareDataDir()
             dir = fallback;
         }
     }
-    Settings.DataDir = dir;
-    for (Msg folder : {Msg::OrdnerFIS, Msg::OrdnerRKB, Msg::OrdnerVerein}) {
-        const QString path = QDir(dir).filePath(LoadStr(folder));
-        // Said now, not at the first save, which could only name the file it failed to write.
-        if (!QDir().mkpath(path))
-            UserDialogs::showError(LoadStrFmt(Msg::VerzeichnisNichtErzeugt, {QDir::toNativeSeparators(path)}));
-    }
+    // The folder of today's work; the settings file keeps what the office set.
+    UseDataDir(Settings, dir);
+    MakeDataFolders(dir);
 }
 
 void CreateMainParts(const QString &logoResource)

@@ -22,6 +22,8 @@ public:
     // Reads the whole file; isValid() is false when it has no readable SQLite header.
     explicit TPageFile(const QString &path);
     bool isValid() const { return m_pageSize > 0; }
+    // Pages 1 to pageCount() make up the file.
+    quint32 pageCount() const { return m_pages; }
 
     // The b-tree pages (interior and leaf, table or index) reachable from the root as far as
     // the pages can be read; a damaged page and what hangs below it are left out, and `whole`

@@ -6,6 +6,7 @@
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
+#include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
 #include "core/Settings.h"
@@ -16,6 +17,8 @@
 #include "platform/PresenceNote.h"
 
 #include "DamagedPages.h"
+#include "FullDisk.h"
+#include "SlowSyncVfs.h"
 #include "DbSchemaDump.h"
 #include "TestSupport.h"
 
@@ -37,6 +40,8 @@
 #include <memory>
 
 #include <csignal>
+#include <sqlite3.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 
 #ifdef Q_OS_LINUX
@@ -157,6 +162,29 @@ private:
     qint64 m_pid = 0;
     QString m_note;
 };
+
+// A program killed half-way through a write to `path`: its pages already in the file, the old
+// ones in the rollback journal left beside it, hot. False when no such journal came about.
+bool KilledDuringAWrite(const QString &path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(file.constData(), &db) != SQLITE_OK)
+            ::_exit(1);
+        // A cache of one page spills the changes into the file before the commit.
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=DELETE; PRAGMA cache_size=1; BEGIN; "
+                     "UPDATE tblTeilnehmer SET nachname='FREMD' || id, vorname=hex(randomblob(40));",
+                     nullptr, nullptr, nullptr);
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(2);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && QFileInfo(path + QStringLiteral("-journal")).size() > 0;
+}
 
 } // namespace
 
@@ -390,6 +418,10 @@ private Q_SLOTS:
                                                        << "ist keine Bewerbsdatei." << withOpen;
             QTest::addRow("template%s", suffix) << "template"
                                                 << "ist keine Bewerbsdatei." << withOpen;
+            QTest::addRow("empty file%s", suffix) << "empty"
+                                                  << "ist leer (0 Byte) und enthält keinen Bewerb." << withOpen;
+            QTest::addRow("folder%s", suffix) << "folder"
+                                              << "ist ein Ordner, keine Datenbankdatei" << withOpen;
         }
     }
 
@@ -412,6 +444,12 @@ private Q_SLOTS:
             ExecOn(bad, QStringLiteral("DELETE FROM tblBewerb"));
         else if (damage == QLatin1String("text"))
             QVERIFY(WriteFile(bad, QByteArray("Dies ist keine Datenbank.\r\n").repeated(200)));
+        else if (damage == QLatin1String("empty"))
+            QVERIFY(WriteFile(bad, QByteArray()));
+        if (damage == QLatin1String("folder")) {
+            bad = data(QStringLiteral("VEREIN/Ordner.db"));
+            QVERIFY(QDir().mkpath(bad));
+        }
         const QByteArray badBefore = ReadFile(bad);
         TBewerb *before = nullptr;
         if (withOpen) {
@@ -428,7 +466,8 @@ private Q_SLOTS:
         QCOMPARE(Bewerb, before);
         QCOMPARE(MainForm->FMode, mode);
         QCOMPARE(MainForm->windowTitle(), caption);
-        if (damage == QLatin1String("master") || damage == QLatin1String("template"))
+        if (damage == QLatin1String("master") || damage == QLatin1String("template")
+            || damage == QLatin1String("empty"))
             QCOMPARE(ReadFile(bad), badBefore); // not upgraded as a competition
         if (withOpen) {
             QCOMPARE(DM1->BewerbFile(), a);
@@ -538,6 +577,91 @@ private Q_SLOTS:
         QCOMPARE(Bewerb->datei, saved);
         QCOMPARE(ScalarOn(saved, QStringLiteral("SELECT version FROM tblVersion")).toInt(), BwbVersion);
         QCOMPARE(ReadFile(path), bytes);
+    }
+
+    // On a write-protected stick an older file opens from an upgraded copy, for reading only,
+    // whoever runs the program: root may write any file the permissions refuse.
+    void olderFileOnAWriteProtectedMedium()
+    {
+        QVERIFY(QDir().mkpath(ProgramFile(QStringLiteral("TEMP"))));
+        const TFullDiskRun run = RunOnMedium(
+            TMediumState::WriteProtected,
+            [](const QString &stick) {
+                const QString path = QDir(stick).filePath(QStringLiteral("Alt.db"));
+                CreateBwbBaseFile(path, 2);
+                ExecOn(path, QStringLiteral("UPDATE tblBewerb SET bname='Alt'"));
+            },
+            [this](const QString &stick) {
+                QStringList out;
+                const QString path = QDir(stick).filePath(QStringLiteral("Alt.db"));
+                if (!OpenFile(path))
+                    return QStringList{QStringLiteral("not opened: ") + m_env->answers().texts().join(u'|')};
+                out << QStringLiteral("copy in TEMP: %1").arg(Bewerb->datei.startsWith(ProgramFile("TEMP") + u'/'));
+                out << QStringLiteral("read only: %1").arg(CurrentBefehlsKontext().NurLesen());
+                try {
+                    DbExec(DM1->cxnBewerb(), QStringLiteral("UPDATE tblBewerb SET ort='Geaendert'"));
+                    out << QStringLiteral("write taken");
+                } catch (const std::exception &) {
+                    out << QStringLiteral("write refused");
+                }
+                DM1->CloseBewerb();
+                out << QStringLiteral("copy unchanged: %1")
+                           .arg(ScalarOn(Bewerb->datei,
+                                         QStringLiteral("SELECT count(*) FROM tblBewerb "
+                                                        "WHERE ort='Geaendert'"))
+                                    .toInt()
+                                == 0);
+                return out;
+            });
+        if (!run.ran)
+            QSKIP(qPrintable(run.skipReason));
+        QCOMPARE(run.lines,
+                 (QStringList{QStringLiteral("copy in TEMP: 1"), QStringLiteral("read only: 1"),
+                              QStringLiteral("write refused"), QStringLiteral("copy unchanged: 1")}));
+    }
+
+    // A stick pulled while its competition is open: every command names the file and its medium;
+    // plugged in again, the next command works on a connection opened afresh.
+    void pulledStickComesBack()
+    {
+        TSlowSyncVfs stick;
+        QVERIFY(stick.isValid());
+        const QString path = stored(8, QStringLiteral("Stick"));
+        fillRace(path, 20);
+        open(path);
+        const auto closed = qScopeGuard([] { DM1->CloseBewerb(); });
+        const TBefehlsKontext c = CurrentBefehlsKontext();
+        const QString runners = QStringLiteral("SELECT count(*) FROM tblTeilnehmer");
+        QCOMPARE(DbScalar(DM1->cxnBewerb(), runners).toInt(), 20);
+
+        stick.pull();
+        const QString folder = data(QStringLiteral("VEREIN"));
+        QVERIFY(QDir().rename(folder, folder + QStringLiteral(".weg")));
+        const QString unreachable =
+            QStringLiteral("Der Datenträger der Datei \"%1\" ist nicht erreichbar").arg(QDir::toNativeSeparators(path));
+        for (int command = 0; command < 2; ++command) {
+            QString said;
+            try {
+                DbScalar(DM1->cxnBewerb(), runners);
+            } catch (const EDatabaseError &e) {
+                said = e.message();
+            }
+            QVERIFY2(said.startsWith(unreachable), qPrintable(said));
+        }
+        Bewerb->ort = QStringLiteral("Neuer Ort");
+        QVERIFY_THROWS_EXCEPTION(std::exception, Bewerb->WriteData(c));
+        QVERIFY2(m_env->answers().texts().join(u'|').contains(unreachable),
+                 qPrintable(m_env->answers().texts().join(u'|')));
+
+        QVERIFY(QDir().rename(folder + QStringLiteral(".weg"), folder));
+        stick.plugBack();
+        QCOMPARE(DbScalar(DM1->cxnBewerb(), runners).toInt(), 20);
+        Bewerb->WriteData(c);
+        DM1->CloseBewerb();
+        QCOMPARE(ScalarOn(path, QStringLiteral("SELECT ort FROM tblBewerb")).toString(), QStringLiteral("Neuer Ort"));
+        QCOMPARE(ScalarOn(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QVERIFY(QString::fromUtf8(ReadFile(m_env->log().fileName()))
+                    .contains(QStringLiteral("Connection reopened, the medium is back: ") + path));
     }
 
     // Without a folder for the copy the file is not opened, and the box says why.
@@ -1012,6 +1136,59 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(source), before);
         QCOMPARE(ScalarOn(target, QStringLiteral("SELECT bname FROM tblBewerb")).toString(),
                  QStringLiteral("Neuer Name"));
+    }
+
+    // A competition killed during a save leaves its journal; no file put under that name takes it.
+    void staleJournalNeverEntersANewFile_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("deleted, made anew") << "new";
+        QTest::newRow("save as over it") << "save as";
+        QTest::newRow("copy to over it") << "copy to";
+    }
+
+    void staleJournalNeverEntersANewFile()
+    {
+        QFETCH(QString, way);
+        const QString name = QStringLiteral("Vereinslauf");
+        const QString path = stored(8, name);
+        fillRace(path, 600);
+        QVERIFY(KilledDuringAWrite(path));
+        const QString journal = path + QStringLiteral("-journal");
+        if (way == QLatin1String("new")) {
+            // The file deleted in the file manager; its journal stays.
+            QVERIFY(QFile::remove(path));
+            QCOMPARE(stored(8, name), path);
+        } else {
+            const QString source = stored(8, QStringLiteral("Quelle"));
+            open(source);
+            m_env->answers().messageAnswers = {UserDialogs::Yes}; // overwrite
+            QVERIFY(way == QLatin1String("save as") ? SaveAs(path) : CopyTo(path));
+            DM1->CloseBewerb();
+        }
+        QVERIFY(!QFileInfo::exists(journal));
+        QCOMPARE(ScalarOn(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(ScalarOn(path, QStringLiteral("SELECT count(*) FROM tblTeilnehmer")).toInt(), 0);
+        QCOMPARE(ScalarOn(path, QStringLiteral("SELECT bname FROM tblBewerb")).toString(),
+                 way == QLatin1String("copy to") ? QStringLiteral("Quelle") : name);
+    }
+
+    // A journal that cannot be removed refuses the name; nothing is put there.
+    void journalThatStaysRefusesTheName()
+    {
+        const QString path = data(QStringLiteral("VEREIN/Vereinslauf.db"));
+        QVERIFY(QDir().mkpath(path + QStringLiteral("-journal/Inhalt")));
+        TBewerb b(false, quint8(8));
+        b.bname = QStringLiteral("Vereinslauf");
+        QString refusal;
+        try {
+            b.WriteData(CurrentBefehlsKontext());
+        } catch (const std::exception &e) {
+            refusal = MessageOf(e);
+        }
+        QVERIFY2(refusal.contains(QStringLiteral("eines abgebrochenen Schreibvorgangs")), qPrintable(refusal));
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".neu")));
     }
 
     // However save-as fails, the competition stays on its file and that file stays whole.
@@ -1508,28 +1685,48 @@ private Q_SLOTS:
     // template gave the file, and its name; the report says what must be entered again.
     void repairWithoutTheParametersRow_data()
     {
+        // The template's row beside the parameters names only the family of the type.
+        QTest::addColumn<int>("typ");
         QTest::addColumn<bool>("typeLost");
-        QTest::newRow("type kept beside") << false;
-        QTest::newRow("type lost too") << true;
+        QTest::addColumn<int>("copyTyp");
+        QTest::addColumn<QString>("named"); // the copy's type, then the family's others
+        QTest::newRow("club race, family kept beside")
+            << 8 << false << 8
+            << "\"Vereins-Bewerb\" und wird so gewertet. Ist der Bewerb von anderer Art "
+               "(\"Rodeln, mit Punkten\", \"Rodeln, ohne Punkte\"), muss sie gewählt werden";
+        QTest::newRow("best-run race, family kept beside")
+            << 6 << false << 2
+            << "\"RKB Allgemein, mit Punkten\" und wird so gewertet. Ist der Bewerb von anderer Art (\"RKB Allgemein, "
+               "ohne Punkte\", \"RKB Schüler, mit Punkten\", \"RKB Schüler, ohne Punkte\", \"RKB Bester Durchgang, mit "
+               "Punkten\", \"RKB Bester Durchgang, ohne Punkte\"), muss sie gewählt werden";
+        QTest::newRow("type lost too") << 8 << true << 0
+                                       << "\"FIS Damen\" und wird so gewertet. Ist der Bewerb von anderer Art "
+                                          "(\"FIS Herren\"), muss sie gewählt werden";
     }
 
     void repairWithoutTheParametersRow()
     {
+        QFETCH(int, typ);
         QFETCH(bool, typeLost);
-        const QString path = stored(8, QStringLiteral("Ohne"));
+        QFETCH(int, copyTyp);
+        QFETCH(QString, named);
+        const QString path = stored(typ, QStringLiteral("Ohne"));
         QVERIFY(DamageTablePage(path, QStringLiteral("tblBewerb"), TDamagedPage::Root) > 1);
         if (typeLost)
             QVERIFY(DamageTablePage(path, QStringLiteral("tblBewerbsTyp"), TDamagedPage::Root) > 1);
         const TRecovery r = RecoverDatabase(path);
-        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT typ FROM tblBewerb")).toInt(), typeLost ? 0 : 8);
-        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT typ FROM tblBewerbsTyp")).toInt(), typeLost ? 0 : 8);
+        QVERIFY(!r.typKnown);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT typ FROM tblBewerb")).toInt(), copyTyp);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT typ FROM tblBewerbsTyp")).toInt(), copyTyp);
         const QString report = RecoveryReport(r);
         QVERIFY2(report.contains(QStringLiteral("Nicht lesbar waren die Bewerbsparameter (Name, Ort")),
                  qPrintable(report));
-        QVERIFY2(report.contains(QStringLiteral("Die Bewerbsart war nicht lesbar")) == typeLost, qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("Die Bewerbsart war nicht lesbar; die Kopie ist ein Bewerb der Art ")
+                                 + named),
+                 qPrintable(report));
         QVERIFY(OpenFile(r.copy));
         QCOMPARE(Bewerb->bname, QStringLiteral("Ohne"));
-        QCOMPARE(int(Bewerb->typ), typeLost ? 0 : 8);
+        QCOMPARE(int(Bewerb->typ), copyTyp);
     }
 
     // An old file's rows get what the upgrade gives them: teams keep their order.
@@ -1607,7 +1804,11 @@ private Q_SLOTS:
                  2 * (60.0 + 4.17) + 3);
         QCOMPARE(ScalarOn(r.copy, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         const QString report = RecoveryReport(r);
-        QVERIFY2(report.contains(QStringLiteral("tblTeilnehmer: %1 Zeilen gerettet").arg(runners)), qPrintable(report));
+        // Every page is accounted for but the two roots: nothing was lost, and the report says so.
+        QVERIFY2(report.contains(QStringLiteral("tblTeilnehmer: %1 Zeilen gerettet, 0 nicht lesbar").arg(runners)),
+                 qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("tblZeit: %1 Zeilen gerettet, 0 nicht lesbar").arg(runs)),
+                 qPrintable(report));
         // A table that was not damaged gets nothing of the lost leaves.
         QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT count(*) FROM tblListenkopf")),
                  ScalarOn(path, QStringLiteral("SELECT count(*) FROM tblListenkopf")));

@@ -152,6 +152,9 @@ private Q_SLOTS:
     void windowsFileReadRight();
     void foreignContentSurvivesWrite();
     void writeFailureIsReported();
+    void untouchedKeysStayAsTheFileHasThem_data();
+    void untouchedKeysStayAsTheFileHasThem();
+    void commandWritesOnlyItsOwnSection();
     void formPosition();
     void storedBoundsFitTheScreen();
     void fitFormRect_data();
@@ -316,12 +319,16 @@ void TestSettings::twoProgramsKeepEachOthersKeys()
     QCOMPARE(file.ReadString("DISCIPLINES", "D3", {}), QString("Torlauf"));
     QCOMPARE(file.ReadString("ZIELANZ", "DISTANCE", {}), QString("900"));
     QCOMPARE(file.ReadString("DISPLAY", "HIGHLIGHTING", {}), QString("4"));
-    // A key the file lacks is written all the same.
+    // A key the file lacks stays missing until it is changed.
     IniFile missing(IniFileName);
     missing.DeleteKey("PRINT", "YENDPADDING");
     missing.UpdateFile();
+    Settings = ReadSettings(IniFile(IniFileName));
     WriteSettings();
-    QCOMPARE(IniFile(IniFileName).ReadString("PRINT", "YENDPADDING", {}), QString("0"));
+    QVERIFY(!IniFile(IniFileName).ValueExists("PRINT", "YENDPADDING"));
+    Settings.PrintYEndPadding = 3;
+    WriteSettings();
+    QCOMPARE(IniFile(IniFileName).ReadString("PRINT", "YENDPADDING", {}), QString("3"));
 }
 
 void TestSettings::arraysAreCutAndKnockoutFollowsSlalom()
@@ -334,13 +341,16 @@ void TestSettings::arraysAreCutAndKnockoutFollowsSlalom()
     QCOMPARE(Join(Settings.MaxPunkteFIS), QString("0,0,0,360,360,0"));
     QCOMPARE(Join(Settings.MaxPunkteRKB), QString("0,0,5,0,0,0"));
 
-    // The next save writes the slalom's value under the knock-out slalom, also when set apart.
+    // A save of a changed slalom value writes it under the knock-out slalom too, also when set
+    // apart; the keys nobody changed stay as the file has them.
+    Settings.FWertRKB[3] = 12;
     Settings.FWertRKB[4] = 50;
     WriteSettings();
     IniFile ini(IniFileName);
-    QCOMPARE(ini.ReadInteger("FVAL", "F4", -1), 2345);
-    QCOMPARE(ini.ReadInteger("FVAL", "D4", -1), 11);
-    QCOMPARE(Settings.FWertRKB[4], 11);
+    QCOMPARE(ini.ReadInteger("FVAL", "D3", -1), 12);
+    QCOMPARE(ini.ReadInteger("FVAL", "D4", -1), 12);
+    QCOMPARE(ini.ReadInteger("FVAL", "F4", -1), 7);
+    QCOMPARE(Settings.FWertRKB[4], 12);
 }
 
 void TestSettings::scoreboardOffWithoutPort()
@@ -353,7 +363,7 @@ void TestSettings::scoreboardOffWithoutPort()
     Settings.ZielanzActive = true; // as a dialog might leave it
     WriteSettings();
     QCOMPARE(Settings.ZielanzActive, false);
-    QCOMPARE(IniFile(IniFileName).ReadString("ZIELANZ", "ACTIVE", "?"), QString("0"));
+    QCOMPARE(ReadSettings(IniFile(IniFileName)).ZielanzActive, false);
 
     Put("[ZIELANZ]\r\nACTIVE=5\r\nINTERFACE=/dev/ttyS0\r\n");
     ReadSettings();
@@ -365,8 +375,14 @@ void TestSettings::precisionNeverRead()
     Put("[TIME]\r\nPRECISION=2\r\n");
     ReadSettings();
     QCOMPARE(Settings.TimeDecimals, 4);
+    // The other program's value stays until the office sets one here.
     WriteSettings();
-    QCOMPARE(IniFile(IniFileName).ReadString("TIME", "PRECISION", "?"), QString("4"));
+    QCOMPARE(IniFile(IniFileName).ReadString("TIME", "PRECISION", "?"), QString("2"));
+    Settings.TimeDecimals = 3;
+    WriteSettings();
+    QCOMPARE(IniFile(IniFileName).ReadString("TIME", "PRECISION", "?"), QString("3"));
+    ReadSettings();
+    QCOMPARE(Settings.TimeDecimals, 4);
 }
 
 void TestSettings::unreadableValuesKeepDefaults()
@@ -453,7 +469,14 @@ void TestSettings::staticTextEncoding()
     Put("[ZIELANZ]\r\nSTATICTEXT=" + stored.toUtf8() + "\r\n");
     ReadSettings();
     QCOMPARE(Settings.ZielanzStaticText, text);
+    // Written only once set; set, in the program's form.
     WriteSettings();
+    QCOMPARE(IniFile(IniFileName).ReadString("ZIELANZ", "STATICTEXT", "?"), stored);
+    TSettings neu = DefaultSettings();
+    neu.ZielanzStaticText = text;
+    IniFile ini(IniFileName);
+    WriteSettings(neu, ini);
+    ini.UpdateFile();
     QCOMPARE(IniFile(IniFileName).ReadString("ZIELANZ", "STATICTEXT", "?"), rewritten);
     ReadSettings();
     QCOMPARE(Settings.ZielanzStaticText, text);
@@ -481,11 +504,13 @@ void TestSettings::windowsFileReadRight()
     QCOMPARE(Settings.ZielanzActive, true);
     QCOMPARE(Settings.ZielanzStaticText, QString("Grüße\r\n$$TIME$$"));
 
-    // Rewritten in the Windows form; the umlauts and the marker survive.
+    // Rewritten in the Windows form; the umlauts and the marker survive, a changed name is ANSI.
+    Settings.DisziplinDefaultNamen[4] = "K.O. für Schüler";
     WriteSettings();
     const QByteArray text = Get();
-    QVERIFY(text.contains("D5=Rollski f\xFCr Sch\xFCler"));
-    QVERIFY(text.contains("STATICTEXT=.Gr\xFC\xDF"
+    QVERIFY(text.contains("d5=Rollski f\xFCr Sch\xFCler"));
+    QVERIFY(text.contains("D4=K.O. f\xFCr Sch\xFCler"));
+    QVERIFY(text.contains("statictext=.Gr\xFC\xDF"
                           "e\xA7"
                           "CrLf\xA7$$TIME$$"));
     QCOMPARE(text.count("[zielanz]") + text.count("[ZIELANZ]"), 1);
@@ -513,7 +538,7 @@ void TestSettings::foreignContentSurvivesWrite()
     QVERIFY(text.contains("[TIME]\r\nDEVICE=Comet\r\nCOMMENT=keep me\r\n"));
     QVERIFY(text.contains("[LOCAL]\r\nAnything=Goes\r\n"));
     IniFile ini(IniFileName);
-    QCOMPARE(ini.ReadString("TIME", "INTERFACE", "?"), QString("COM1"));
+    QVERIFY(!ini.ValueExists("TIME", "INTERFACE"));
     QCOMPARE(ini.ReadInteger("OVERVIEW", "FLDWD0", 0), 120);
 
     // The window position goes into its own section and leaves the settings alone.
@@ -532,6 +557,91 @@ void TestSettings::writeFailureIsReported()
 {
     QVERIFY(QDir(m_prog->path()).mkpath("Torvana.ini")); // a folder where the file should be
     QVERIFY_THROWS_EXCEPTION(EIniFileError, WriteSettings());
+}
+
+void TestSettings::untouchedKeysStayAsTheFileHasThem_data()
+{
+    // "~" stands for the program directory.
+    QTest::addColumn<QByteArray>("dataLine"); // the DATA section's line, as the office left it
+    QTest::addColumn<QString>("working");     // the folder the start went on with, empty: as read
+    QTest::addColumn<QString>("expected");    // DataDir in memory
+    QTest::newRow("portable: no key") << QByteArray() << QString() << "~/DATA";
+    QTest::newRow("empty") << QByteArray("DATADIR=\r\n") << QString() << "~/DATA";
+    QTest::newRow("relative") << QByteArray("DATADIR=Daten\r\n") << QString() << "~/Daten";
+    QTest::newRow("relative, Windows form") << QByteArray("datadir = .\\Daten\\\r\n") << QString() << "~/Daten";
+    QTest::newRow("stick forgotten: DATA for the day") << QByteArray("DATADIR=/media/stick/Rennbuero\r\n") << "~/DATA"
+                                                       << "~/DATA";
+    QTest::newRow("drive letter") << QByteArray("DATADIR=C:\\Rennen\\Daten\\\r\n") << "~/DATA"
+                                  << "~/DATA";
+}
+
+// A day's work as the office does it: the start, a certificate print, the settings dialog saved
+// unchanged. Only the key changed is rewritten; the folder stays as the office wrote it.
+void TestSettings::untouchedKeysStayAsTheFileHasThem()
+{
+    QFETCH(QByteArray, dataLine);
+    QFETCH(QString, working);
+    QFETCH(QString, expected);
+    const auto inProgramDir = [this](QString p) { return p.replace(QStringLiteral("~"), m_prog->path()); };
+    const QByteArray before = "; by hand: the stick is the office's\r\n"
+                              "[DATA]\r\n"
+        + dataLine
+        + "\r\n"
+          "[time]\r\ndevice=Timy\r\nMAXTIME=0:03\r\nPRECISION=2\r\n\r\n"
+          "[CERTIFICATE]\r\nCOUNT=zehn\r\n; offsets in cm\r\nYOFFSET=1.5\r\n\r\n"
+          "[ZIELANZ]\r\nINTERFACE=\r\nACTIVE=1\r\n\r\n"
+          "[LOCAL]\r\nAnything=Goes\r\n";
+    Put(before);
+    ReadSettings();
+    const QString asRead = Settings.DataDir;
+    if (!working.isEmpty())
+        UseDataDir(Settings, inProgramDir(working));
+    QCOMPARE(Settings.DataDir, inProgramDir(expected));
+
+    // Nothing changed: not a byte.
+    WriteSettings();
+    QCOMPARE(Get(), before);
+
+    // The certificate choice: its one changed key.
+    TSettings neu = Settings;
+    neu.CertificateCount = 3;
+    neu.CertificateYOffset = 1.5;
+    {
+        IniFile ini(IniFileName);
+        WriteSettings(neu, ini, "CERTIFICATE");
+        ini.UpdateFile();
+    }
+    Settings = neu;
+    QByteArray after = before;
+    after.replace("COUNT=zehn", "COUNT=3");
+    QCOMPARE(Get(), after);
+
+    // A write of the same state keeps it; a re-read during the run keeps today's folder, and the
+    // next start reads the folder as before.
+    WriteSettings();
+    QCOMPARE(Get(), after);
+    ReadSettings();
+    QCOMPARE(Settings.DataDir, inProgramDir(expected));
+    QCOMPARE(ReadSettings(IniFile(IniFileName)).DataDir, asRead);
+    QCOMPARE(Settings.CertificateCount, 3);
+}
+
+// A command writes its own keys and no other change the value it holds may carry; that change is
+// still written by the next write of the whole.
+void TestSettings::commandWritesOnlyItsOwnSection()
+{
+    Put("[TIME]\r\nDEVICE=Timy\r\n[CERTIFICATE]\r\nCOUNT=10\r\n");
+    ReadSettings();
+    Settings.TimeDevice = "Comet"; // not yet saved
+    Settings.CertificateCount = 4;
+    {
+        IniFile ini(IniFileName);
+        WriteSettings(Settings, ini, "CERTIFICATE");
+        ini.UpdateFile();
+    }
+    QCOMPARE(Get(), QByteArray("[TIME]\r\nDEVICE=Timy\r\n[CERTIFICATE]\r\nCOUNT=4\r\n"));
+    WriteSettings();
+    QCOMPARE(Get(), QByteArray("[TIME]\r\nDEVICE=Comet\r\n[CERTIFICATE]\r\nCOUNT=4\r\n"));
 }
 
 void TestSettings::formPosition()

@@ -11,6 +11,7 @@
 #include "core/ui/Main.h"
 
 #include "DamagedPages.h"
+#include "FullDisk.h"
 #include "TestPaths.h"
 #include "TestSupport.h"
 
@@ -83,6 +84,7 @@ private slots:
     void dataFolderAtStart_data();
     void dataFolderAtStart();
     void dataFolderWithoutRoomForItsFolders();
+    void dataFolderOnAWriteProtectedMedium();
 
 private:
     std::unique_ptr<TempProgramDir> m_dir;
@@ -384,8 +386,10 @@ void TestStartup::damagedMasterDatabaseIsSaidAtStart()
     QVERIFY2(
         text.startsWith(
             QStringLiteral("Die Stammdatenbank \"%1\" ist beschädigt:\r\n").arg(QDir::toNativeSeparators(stammdat)))
-            && text.contains(QStringLiteral("\"Optionen - Datenbank komprimieren/reparieren - Stammdaten\"")),
+            && text.contains(QStringLiteral("\"Optionen › Datenbank komprimieren/reparieren › Stammdaten\"")),
         qPrintable(text));
+    // The way out once, in the menu's own spelling.
+    QCOMPARE(text.count(QStringLiteral("komprimieren/reparieren")), 1);
     QVERIFY(logLines().filter(QStringLiteral("Master database damaged: ")).size() == 1);
 }
 
@@ -453,6 +457,9 @@ void TestStartup::startsWithItsDataFolderOnAStickNotPluggedIn()
     QVERIFY(QDir(m_dir->file(QStringLiteral("media/stick"))).isEmpty());
     QVERIFY(logLines().contains(
         QStringLiteral("Datenverzeichnis %1 nicht vorhanden, weiter mit %2").arg(stick, m_dir->file("DATA"))));
+    // A later write of the settings, a certificate print say, keeps the stick for tomorrow.
+    WriteSettings();
+    QCOMPARE(IniFile(IniFileName).ReadString(QStringLiteral("DATA"), QStringLiteral("DATADIR"), {}), stick);
 }
 
 void TestStartup::dataFolderAtStart_data()
@@ -520,16 +527,31 @@ void TestStartup::dataFolderAtStart()
     for (const char *sub : {"FIS", "RKB", "VEREIN"})
         QVERIFY2(QFileInfo(QDir(Settings.DataDir).filePath(QLatin1String(sub))).isDir(), sub);
     QCOMPARE(m_answers->messages.size(), questions);
-    if (questions)
+    if (questions) {
         QVERIFY2(m_answers->texts().first().startsWith(QStringLiteral("Das Datenverzeichnis")),
                  qPrintable(m_answers->texts().first()));
+        // Enter makes nothing; "Ja" says where the folder would be made: in the empty mount
+        // point, on the disk that holds it.
+        const UserDialogs::MessageRequest &box = m_answers->messages.first();
+        const bool drive = configured.startsWith(QStringLiteral("C:"));
+        QCOMPARE(box.defaultButton, int(drive ? UserDialogs::No : UserDialogs::Cancel));
+        if (!drive)
+            QVERIFY2(box.text.contains(QStringLiteral("Ja: das Verzeichnis anlegen, in \"%1\" auf dem Datenträger \"")
+                                           .arg(m_dir->file(QStringLiteral("media/stick")))),
+                     qPrintable(box.text));
+    }
     // Nothing below the empty mount point unless asked for, nothing in the working folder.
     if (expected != QStringLiteral("~/media/stick/Rennbuero"))
         QVERIFY(QDir(m_dir->file(QStringLiteral("media/stick"))).isEmpty());
     QVERIFY(QDir(elsewhere.path()).isEmpty());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).filter(QStringLiteral(":")),
              QStringList{});
-    // A choice for the day, not for the file: tomorrow the stick may be there.
+    // A choice for the day, not for the file: tomorrow the stick may be there. A save of other
+    // settings, which reads the file again, keeps it for today.
+    Settings.CertificateCount = 3;
+    WriteSettings();
+    ReadSettings();
+    QCOMPARE(Settings.DataDir, inProgramDir(expected));
     QCOMPARE(IniFile(IniFileName).ReadString(QStringLiteral("DATA"), QStringLiteral("DATADIR"), {}),
              inProgramDir(configured));
 }
@@ -546,4 +568,25 @@ void TestStartup::dataFolderWithoutRoomForItsFolders()
     QCOMPARE(m_answers->texts(),
              QStringList{QStringLiteral("Verzeichnispfad \"%1\" kann nicht erzeugt werden").arg(blocker.fileName())});
     QVERIFY(QFileInfo(m_dir->file(QStringLiteral("Rennen/VEREIN"))).isDir());
+}
+
+// One box that says why, not one per folder that could not be made.
+void TestStartup::dataFolderOnAWriteProtectedMedium()
+{
+    const TFullDiskRun run = RunOnMedium(
+        TMediumState::WriteProtected,
+        [](const QString &stick) { QDir().mkpath(QDir(stick).filePath(QStringLiteral("Rennbuero/FIS"))); },
+        [this](const QString &stick) {
+            Settings.DataDir = QDir(stick).filePath(QStringLiteral("Rennbuero"));
+            Startup::PrepareDataDir();
+            return m_answers->texts() << Settings.DataDir;
+        });
+    if (!run.ran)
+        QSKIP(qPrintable(run.skipReason));
+    QCOMPARE(run.lines.size(), 2);
+    const QString dir = run.lines.last();
+    QCOMPARE(run.lines.first(),
+             QStringLiteral("Der Datenträger des Datenverzeichnisses \"%1\" ist schreibgeschützt; die "
+                            "Ordner %1/RKB, %1/VEREIN können nicht angelegt werden.")
+                 .arg(dir));
 }

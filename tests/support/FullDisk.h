@@ -66,10 +66,14 @@ struct TFullDiskRun {
     QStringList lines; // what work returned
 };
 
-// In a child process: a 1 MB tmpfs at a fresh folder, prepare(folder), the disk filled up, then
-// work(folder). The mount vanishes with the child; nothing of it reaches the machine.
-inline TFullDiskRun RunOnFullDisk(const std::function<void(const QString &)> &prepare,
-                                  const std::function<QStringList(const QString &)> &work)
+// What becomes of the tmpfs between prepare and work.
+enum class TMediumState { Full, WriteProtected };
+
+// In a child process: a 1 MB tmpfs at a fresh folder, prepare(folder), the disk filled up (or
+// mounted again write-protected, as a stick with its switch set), then work(folder). The mount
+// vanishes with the child; nothing of it reaches the machine.
+inline TFullDiskRun RunOnMedium(TMediumState state, const std::function<void(const QString &)> &prepare,
+                                const std::function<QStringList(const QString &)> &work)
 {
     TFullDiskRun run;
 #ifdef Q_OS_LINUX
@@ -114,7 +118,10 @@ inline TFullDiskRun RunOnFullDisk(const std::function<void(const QString &)> &pr
             answer('S', "cannot mount a tmpfs");
         const QString folder = QFile::decodeName(mountPoint);
         prepare(folder);
-        {
+        if (state == TMediumState::WriteProtected) {
+            if (::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                answer('S', "cannot mount the tmpfs write-protected");
+        } else {
             QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
             if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
                 answer('S', "cannot fill the tmpfs");
@@ -153,4 +160,10 @@ inline TFullDiskRun RunOnFullDisk(const std::function<void(const QString &)> &pr
     run.skipReason = QStringLiteral("tmpfs only on Linux");
 #endif
     return run;
+}
+
+inline TFullDiskRun RunOnFullDisk(const std::function<void(const QString &)> &prepare,
+                                  const std::function<QStringList(const QString &)> &work)
+{
+    return RunOnMedium(TMediumState::Full, prepare, work);
 }

@@ -3,8 +3,10 @@
 // over the machine's that passes everything through and makes each xSync wait a fixed time
 // first. It also counts the syncs of main database files: with the rollback journal one each per
 // commit that wrote something. A test may hold the syncs until it releases them, or have them
-// fail, to see what goes on while a commit is on its way. Only connections opened while it lives
-// use it; they must be closed before it goes. Header only.
+// fail, to see what goes on while a commit is on its way. And a stick that is pulled: from pull()
+// on every file open on it fails its reads, writes and locks with an I/O error, as a handle on a
+// vanished device does, also after plugBack(); files opened after that work. Only connections
+// opened while it lives use it; they must be closed before it goes. Header only.
 #include <sqlite3.h>
 
 #include <atomic>
@@ -79,6 +81,8 @@ public:
     int syncsWaiting() const { return m_waiting; }
     // Every sync fails as a pulled medium's does, until set back.
     void setFailing(bool failing) { m_failing = failing; }
+    void pull() { m_pulledBefore = ++m_generation; }
+    void plugBack() { ++m_generation; }
 
 private:
     // The shim's part of an open file; the real VFS's file follows it in the same block.
@@ -87,7 +91,14 @@ private:
         sqlite3_file *real;
         TSlowSyncVfs *owner;
         bool mainDb;
+        int generation; // of the stick when opened
     };
+    // A handle of the stick as it was before the last pull.
+    static bool Dead(sqlite3_file *f)
+    {
+        auto *file = reinterpret_cast<File *>(f);
+        return file->generation < file->owner->m_pulledBefore;
+    }
 
     static sqlite3_vfs *Real(sqlite3_vfs *v) { return static_cast<TSlowSyncVfs *>(v->pAppData)->m_real; }
     static sqlite3_file *R(sqlite3_file *f) { return reinterpret_cast<File *>(f)->real; }
@@ -100,6 +111,7 @@ private:
         file->real = reinterpret_cast<sqlite3_file *>(file + 1);
         file->owner = self;
         file->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+        file->generation = self->m_generation;
         const int rc = self->m_real->xOpen(self->m_real, name, file->real, flags, outFlags);
         // Without methods of its own the real file needs no close; neither then does the shim's.
         file->base.pMethods = file->real->pMethods ? &Methods() : nullptr;
@@ -108,6 +120,8 @@ private:
 
     static int Sync(sqlite3_file *f, int flags)
     {
+        if (Dead(f))
+            return SQLITE_IOERR_FSYNC;
         auto *file = reinterpret_cast<File *>(f);
         TSlowSyncVfs *owner = file->owner;
         {
@@ -132,17 +146,25 @@ private:
             io.iVersion = 3;
             io.xClose = [](sqlite3_file *f) { return R(f)->pMethods->xClose(R(f)); };
             io.xRead = [](sqlite3_file *f, void *b, int n, sqlite3_int64 o) {
-                return R(f)->pMethods->xRead(R(f), b, n, o);
+                return Dead(f) ? SQLITE_IOERR_READ : R(f)->pMethods->xRead(R(f), b, n, o);
             };
             io.xWrite = [](sqlite3_file *f, const void *b, int n, sqlite3_int64 o) {
-                return R(f)->pMethods->xWrite(R(f), b, n, o);
+                return Dead(f) ? SQLITE_IOERR_WRITE : R(f)->pMethods->xWrite(R(f), b, n, o);
             };
-            io.xTruncate = [](sqlite3_file *f, sqlite3_int64 n) { return R(f)->pMethods->xTruncate(R(f), n); };
+            io.xTruncate = [](sqlite3_file *f, sqlite3_int64 n) {
+                return Dead(f) ? SQLITE_IOERR_TRUNCATE : R(f)->pMethods->xTruncate(R(f), n);
+            };
             io.xSync = &Sync;
-            io.xFileSize = [](sqlite3_file *f, sqlite3_int64 *n) { return R(f)->pMethods->xFileSize(R(f), n); };
-            io.xLock = [](sqlite3_file *f, int l) { return R(f)->pMethods->xLock(R(f), l); };
+            io.xFileSize = [](sqlite3_file *f, sqlite3_int64 *n) {
+                return Dead(f) ? SQLITE_IOERR_FSTAT : R(f)->pMethods->xFileSize(R(f), n);
+            };
+            io.xLock = [](sqlite3_file *f, int l) {
+                return Dead(f) ? SQLITE_IOERR_LOCK : R(f)->pMethods->xLock(R(f), l);
+            };
             io.xUnlock = [](sqlite3_file *f, int l) { return R(f)->pMethods->xUnlock(R(f), l); };
-            io.xCheckReservedLock = [](sqlite3_file *f, int *o) { return R(f)->pMethods->xCheckReservedLock(R(f), o); };
+            io.xCheckReservedLock = [](sqlite3_file *f, int *o) {
+                return Dead(f) ? SQLITE_IOERR_CHECKRESERVEDLOCK : R(f)->pMethods->xCheckReservedLock(R(f), o);
+            };
             io.xFileControl = [](sqlite3_file *f, int op, void *a) {
                 return R(f)->pMethods->xFileControl(R(f), op, a);
             };
@@ -183,4 +205,6 @@ private:
     std::chrono::milliseconds m_holdLimit{0};
     std::atomic<int> m_waiting{0};
     std::atomic<bool> m_failing{false};
+    std::atomic<int> m_generation{0};
+    std::atomic<int> m_pulledBefore{0};
 };

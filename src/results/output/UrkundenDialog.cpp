@@ -39,7 +39,7 @@ bool StoreUrkundenWahl(const TUrkundenAuswahl &a, TSettings *settings, const QSt
         neu.CertificateYOffset = a.yOffset;
         try {
             IniFile ini(iniFile);
-            WriteSettings(neu, ini);
+            WriteSettings(neu, ini, QStringLiteral("CERTIFICATE"));
             ini.UpdateFile();
         } catch (const std::exception &e) {
             UserDialogs::showError(MessageOf(e));
