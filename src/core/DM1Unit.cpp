@@ -578,6 +578,16 @@ std::unique_ptr<TScopedDatabase> EigeneVerbindung(const QSqlDatabase &db)
     return std::make_unique<TScopedDatabase>(QFile::decodeName(name), sqlite3_db_readonly(h, "main") == 1);
 }
 
+bool NeuOeffnenWennZurueck(const QSqlDatabase &db)
+{
+    const QString file = FileOf(db.driver());
+    if (file.isEmpty() || !ReopenOnItsFile(db, file))
+        return false;
+    sqlite3 *h = SqliteCollation::Handle(db);
+    OpenDatabaseFile(file, db.connectionName(), h && sqlite3_db_readonly(h, "main") == 1);
+    return true;
+}
+
 // --- the data module ------------------------------------------------------------------------
 
 namespace {

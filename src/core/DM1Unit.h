@@ -219,6 +219,10 @@ private:
 // db's (a commit on a thread of its own). None when db has no file on disk or it was replaced
 // under it; throws EDatabaseError when the file does not open.
 std::unique_ptr<TScopedDatabase> EigeneVerbindung(const QSqlDatabase &db);
+// A connection whose file's medium went away (a pulled stick) keeps a dead handle once it is back:
+// it opens afresh on its file when the last statement failed so and the file is there again.
+// True when it did; throws EDatabaseError when the file does not open.
+bool NeuOeffnenWennZurueck(const QSqlDatabase &db);
 
 // --- the data module ------------------------------------------------------------------------
 

@@ -1134,6 +1134,16 @@ void TZeitOnlineCapture::StoreTickStarten()
 {
     CommitAbwarten();
     m_tickErgebnis = false;
+    // The program's connection reopens with its next command; the capture's own with its tick.
+    if (m_u.eigeneVerbindung) {
+        try {
+            if (NeuOeffnenWennZurueck(m_u.db))
+                LogLine(
+                    QStringLiteral("Online: Verbindung zur Bewerbsdatei neu geöffnet, der Datenträger ist wieder da"));
+        } catch (const std::exception &e) {
+            DbError(QStringLiteral("Online.Store"), MessageOf(e));
+        }
+    }
     const double now = Now();
     // Ids, not positions: storing and eliminating change the list.
     const auto faellig = [&](const TLaeufer &r) {

@@ -14,6 +14,8 @@
 #include "core/Settings.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -112,6 +114,7 @@ private slots:
     void aCommitOnItsWayLeavesTheWindowFree();
     void aCallDuringTheCommitWaitsForIt();
     void aCommitThatFailsLeavesTheRunnerOnCourse();
+    void aPulledStickStopsNoCapture();
     void aLockedFileHoldsNoImpulse_data();
     void aLockedFileHoldsNoImpulse();
     void reopeningIsOneCommit();
@@ -1001,6 +1004,43 @@ void TstZeitOnlineFrame::aCommitThatFailsLeavesTheRunnerOnCourse()
     rig.frame->StoreTick();
     QVERIFY(!c.FindRunner(12));
     QCOMPARE(rig.row(7), QStringLiteral("0|36000|36061.23|61.23"));
+    QVERIFY(!rig.stored.isEmpty());
+}
+
+// The stick is pulled during a run and plugged in again: the capture's own connection, whose
+// handle died with the medium, opens afresh with a tick, and the finish held meanwhile is stored.
+void TstZeitOnlineFrame::aPulledStickStopsNoCapture()
+{
+    TSlowSyncVfs stick;
+    Rig rig;
+    rig.make(rig.start());
+    rig.frame->Timer2->stop();
+    const TZeitOnlineCapture &c = rig.frame->Capture();
+    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0)));
+    QVERIFY(rig.pty.write(TestLine('Z', 12, 10, 1, 1.23)));
+    QTRY_VERIFY_WITH_TIMEOUT(c.FindRunner(12) && c.FindRunner(12)->Ziel != 0, 3000);
+
+    // Pulled, the file's path is gone with the medium.
+    stick.pull();
+    const QString folder = QFileInfo(rig.f.datei).absolutePath();
+    QVERIFY(QDir().rename(folder, folder + QStringLiteral(".weg")));
+    rig.frame->StoreTick();
+    rig.frame->StoreTick();
+    QVERIFY(c.FindRunner(12));
+    QVERIFY(rig.stored.isEmpty());
+    QVERIFY2(rig.f.answers.noticeTexts().join(u'|').contains(QStringLiteral("ist nicht erreichbar")),
+             qPrintable(rig.f.answers.noticeTexts().join(u'|')));
+
+    QVERIFY(QDir().rename(folder + QStringLiteral(".weg"), folder));
+    stick.plugBack();
+    for (int tick = 0; tick < 3 && c.FindRunner(12); ++tick)
+        rig.frame->StoreTick();
+    QVERIFY(!c.FindRunner(12));
+    // The program's connection reopens with its next command after a failed one; a fresh one reads.
+    const TScopedDatabase lesen(rig.f.datei);
+    QCOMPARE(
+        DbScalar(lesen.db(), QStringLiteral("SELECT ROUND(netto*86400,2) FROM tblZeit WHERE teilnehmer=7")).toString(),
+        QStringLiteral("61.23"));
     QVERIFY(!rig.stored.isEmpty());
 }
 
