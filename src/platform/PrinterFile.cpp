@@ -168,7 +168,10 @@ QString WriteFromPdf(const QString &pdfFile, const QString &printer, const QStri
         writeFailed = !out.Write(piece);
     };
     while (p.state() != QProcess::NotRunning && !writeFailed && !deadline.hasExpired()) {
-        p.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)));
+        const int slice = int(std::min<qint64>(deadline.remainingTime(), 1000));
+        // Without more output (the filters may have closed it) the wait is for their end.
+        if (!p.waitForReadyRead(slice) && p.state() != QProcess::NotRunning)
+            p.waitForFinished(slice);
         pass();
     }
     if (p.state() != QProcess::NotRunning) {
