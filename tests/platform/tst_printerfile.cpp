@@ -190,9 +190,10 @@ void TestPrinterFile::listsPaperOverTheQueuesDefault_data()
     QTest::addColumn<double>("width"); // the list's page, inches
     QTest::addColumn<double>("height");
     QTest::addColumn<QByteArray>("box"); // the PostScript page the file holds
-    QTest::newRow("A4 list on a Letter queue") << 8.2677165 << 11.6929134 << QByteArray("0 0 595.00 842.00");
-    QTest::newRow("A4 landscape list") << 11.6929134 << 8.2677165 << QByteArray("0 0 595.00 842.00");
-    QTest::newRow("a Letter list stays Letter") << 8.5 << 11.0 << QByteArray("0 0 612.00 792.00");
+    QTest::addColumn<int>("inkTop");     // points from the bottom; 0: not looked at
+    QTest::newRow("A4 list on a Letter queue") << 8.2677165 << 11.6929134 << QByteArray("0 0 595.00 842.00") << 784;
+    QTest::newRow("A4 landscape list") << 11.6929134 << 8.2677165 << QByteArray("0 0 595.00 842.00") << 0;
+    QTest::newRow("a Letter list stays Letter") << 8.5 << 11.0 << QByteArray("0 0 612.00 792.00") << 734;
 }
 
 // The file is made for the list's paper, not for what the queue takes when nothing is said: a
@@ -218,6 +219,15 @@ void TestPrinterFile::listsPaperOverTheQueuesDefault()
     QVERIFY2(ps.contains("%%HiResBoundingBox: " + box), ps.left(400).constData());
     QVERIFY(ps.contains("%%Pages: 2"));
     QVERIFY(!ps.contains("numcopies(3)"));
+    QFETCH(int, inkTop);
+    if (inkTop == 0 || QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty())
+        return;
+    // Unscaled: the line stands 0.8 in from the left and the top of the sheet.
+    for (const QString &ink : InkBoxes(prn)) {
+        const QStringList v = ink.split(u' ');
+        QCOMPARE(v.size(), 4);
+        QVERIFY2(std::abs(v[0].toInt() - 58) <= 3 && std::abs(v[3].toInt() - inkTop) <= 6, qPrintable(ink));
+    }
 }
 
 // A filter that writes a first piece and then waits until the program's file holds it: a program
