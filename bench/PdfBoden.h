@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -184,71 +185,104 @@ inline bool EineZeile(const QString &t)
     return true;
 }
 
-// A text too wide for its field is set smaller, in quarter points down to 0.7 of its size, and
-// moved down to keep its baseline. Each text is shaped once, on the layout's measuring pixels,
-// and measured by that shape.
-class Setzer {
+// One line of `text` shaped on `geraet` as QPainter::drawText lays it out.
+inline Geformt FormAuf(const QString &text, const QFont &font, QPaintDevice *geraet)
+{
+    QTextLayout layout(text, font, geraet);
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::ManualWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    return Geformt{line.glyphRuns(), line.horizontalAdvance()};
+}
+
+// Texts shaped on the layout's measuring pixels, each once: one met for the first time is shaped
+// for that use alone, one met again is kept from then on (a list's unique texts, names and
+// numbers, would only fill memory).
+class Former {
 public:
-    Setzer()
+    Former()
     {
         const int dpm = qRound(Rpt::kMeasureDpi / 0.0254);
         m_geraet.setDotsPerMeterX(dpm);
         m_geraet.setDotsPerMeterY(dpm);
     }
-    // The size the text is set in and how far (inches) it moves down.
-    std::pair<double, double> Setzen(const Schrift &s, const Stueck &st)
+    // Valid until the next call.
+    const Geformt &Form(const TextSchluessel &key, const QFont &font)
+    {
+        auto it = m_behalten.find(key);
+        if (it != m_behalten.end())
+            return *it;
+        if (!m_gesehen.contains(qHash(key))) {
+            m_gesehen.insert(qHash(key));
+            m_einmal = FormAuf(key.text, font, &m_geraet);
+            return m_einmal;
+        }
+        return *m_behalten.insert(key, FormAuf(key.text, font, &m_geraet));
+    }
+    QPaintDevice *Geraet() { return &m_geraet; }
+
+private:
+    QImage m_geraet{8, 8, QImage::Format_ARGB32_Premultiplied};
+    QHash<TextSchluessel, Geformt> m_behalten;
+    QSet<size_t> m_gesehen;
+    Geformt m_einmal;
+};
+
+// How a text is set: its size, how far (inches) it moves down, and its shape (none for a text
+// that wraps or has more lines or is underlined), valid until the next text is set.
+struct Gesetzt {
+    double punkte, tiefer;
+    const Geformt *form;
+};
+
+// A text too wide for its field is set smaller, in quarter points down to 0.7 of its size, and
+// moved down to keep its baseline. Each text is measured by its shape, the one it is drawn from.
+class Setzer {
+public:
+    Gesetzt Setzen(const Schrift &s, const Stueck &st)
     {
         if (st.flags & Rpt::PageItem::Wrap || st.text.isEmpty())
-            return {s.punkte, 0};
+            return {s.punkte, 0, nullptr};
         const double w = st.feld.width();
         const double platz = (w > 4 * Rpt::kFieldGap ? w - Rpt::kFieldGap : w) * Rpt::kMeasureDpi;
-        const double breite = Breite(st.text, s, s.punkte);
+        const Geformt *form = nullptr;
+        const double breite = Breite(st.text, s, s.punkte, form);
         if (breite <= platz)
-            return {s.punkte, 0};
+            return {s.punkte, 0, form};
         for (double p = std::floor(s.punkte * platz / breite * 4) / 4; p >= s.punkte * Rpt::kFitFloor - 1e-9; p -= 0.25)
-            if (Breite(st.text, s, p) <= platz)
-                return {p, (Masse(s, s.punkte).ascent() - Masse(s, p).ascent()) / Rpt::kMeasureDpi};
-        return {s.punkte * Rpt::kFitFloor, 0};
-    }
-    // The text's shape in that font; nothing for a text of more lines or underlined.
-    const Geformt *Form(const QString &text, const Schrift &s, double punkte)
-    {
-        if (!EineZeile(text) || (s.stil & Rpt::PageItem::Underline))
-            return nullptr;
-        const TextSchluessel key{text, s.familie, punkte, 0, int(s.stil)};
-        auto it = m_geformt.find(key);
-        if (it != m_geformt.end())
-            return &*it;
-        QTextLayout layout(text, MachSchrift(s.familie, punkte, s.stil), &m_geraet);
-        QTextOption option(Qt::AlignLeft);
-        option.setWrapMode(QTextOption::ManualWrap);
-        option.setFlags(QTextOption::IncludeTrailingSpaces);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(0x01000000);
-        line.setPosition(QPointF(0, 0));
-        layout.endLayout();
-        return &*m_geformt.insert(key, Geformt{line.glyphRuns(), line.horizontalAdvance()});
+            if (Breite(st.text, s, p, form) <= platz)
+                return {p, (Masse(s, s.punkte).ascent() - Masse(s, p).ascent()) / Rpt::kMeasureDpi, form};
+        const double kleinste = s.punkte * Rpt::kFitFloor;
+        Breite(st.text, s, kleinste, form);
+        return {kleinste, 0, form};
     }
 
 private:
-    double Breite(const QString &text, const Schrift &s, double punkte)
+    double Breite(const QString &text, const Schrift &s, double punkte, const Geformt *&form)
     {
-        const Geformt *g = Form(text, s, punkte);
-        return g ? g->breite : Masse(s, punkte).horizontalAdvance(text);
+        form = nullptr;
+        if (!EineZeile(text) || (s.stil & Rpt::PageItem::Underline))
+            return Masse(s, punkte).horizontalAdvance(text);
+        form = &m_former.Form(TextSchluessel{text, s.familie, punkte, 0, int(s.stil)},
+                              MachSchrift(s.familie, punkte, s.stil));
+        return form->breite;
     }
     const QFontMetricsF &Masse(const Schrift &s, double punkte)
     {
         const auto key = std::tuple(s.familie, int(punkte * 4), int(s.stil));
         auto it = m_masse.find(key);
         if (it == m_masse.end())
-            it = m_masse.emplace(key, QFontMetricsF(MachSchrift(s.familie, punkte, s.stil), &m_geraet)).first;
+            it = m_masse.emplace(key, QFontMetricsF(MachSchrift(s.familie, punkte, s.stil), m_former.Geraet())).first;
         return it->second;
     }
-    QImage m_geraet{8, 8, QImage::Format_ARGB32_Premultiplied};
+    Former m_former;
     std::map<std::tuple<QString, int, int>, QFontMetricsF> m_masse;
-    QHash<TextSchluessel, Geformt> m_geformt;
 };
 
 // Draws the pages onto `out`: seite(seite) before each page, text(stueck, schrift, punkte, feld,
@@ -264,10 +298,9 @@ void Zeichnen(const Seiten &s, Ausgabe &out)
             switch (st.art) {
             case Rpt::PageItem::Text: {
                 const Schrift &f = s.schriften[size_t(st.schrift)];
-                const auto [punkte, tiefer] = setzer.Setzen(f, st);
-                const Geformt *form = st.flags & Rpt::PageItem::Wrap ? nullptr : setzer.Form(st.text, f, punkte);
+                const Gesetzt g = setzer.Setzen(f, st);
                 // the bottom stays, as the layout keeps it
-                out.text(st, f, punkte, st.feld.adjusted(0, tiefer, 0, 0), form);
+                out.text(st, f, g.punkte, st.feld.adjusted(0, g.tiefer, 0, 0), g.form);
                 break;
             }
             case Rpt::PageItem::RichText: out.reich(st, s.schriften[size_t(st.schrift)]); break;
