@@ -230,8 +230,9 @@ void TestPrinterFile::listsPaperOverTheQueuesDefault()
     }
 }
 
-// A filter that writes a first piece and then waits until the program's file holds it: a program
-// that kept the whole output for the end would never let it see the piece.
+// A filter that writes a first piece and then waits until the program's file holds most of it (the
+// file's own buffer may keep the last bytes): a program that kept the whole output for the end
+// would never let it see the piece.
 void TestPrinterFile::outputReachesTheFileAsItComes()
 {
     const QString program = m_dir->filePath(QStringLiteral("cupsfilter"));
@@ -246,7 +247,7 @@ void TestPrinterFile::outputReachesTheFileAsItComes()
                               "      "
         + dir.toUtf8()
         + "/*)\n"
-          "        if [ \"$(stat -L -c %s \"$fd\")\" -ge 1048576 ]; then echo seen; exit 0; fi;;\n"
+          "        if [ \"$(stat -L -c %s \"$fd\")\" -ge 524288 ]; then echo seen; exit 0; fi;;\n"
           "    esac\n"
           "  done\n"
           "  sleep 0.1; i=$((i+1))\n"
