@@ -1,6 +1,7 @@
 #pragma once
 // The floor of a printed list: its pages written the plainest way, a QPdfWriter at the layout's
-// resolution and one QPainter drawing every text in its font and field (each text measured once
+// resolution and one QPainter drawing every text in its font and field (each distinct text
+// measured and shaped once and drawn from its glyphs wherever it comes again, as the program does,
 // and set smaller where it does not fit, as the layout sets it), every line, frame and picture;
 // and its rows read through the SQLite C API into plain structs. The pages it draws are either
 // the list's own, taken once from a run of the list outside the timing (a lower bound that leaves
@@ -13,10 +14,14 @@
 #include <QByteArray>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <sqlite3.h>
 
@@ -150,47 +155,139 @@ inline QFont MachSchrift(const QString &familie, double punkte, quint8 stil)
     return f;
 }
 
-// A text too wide for its field is set smaller, in quarter points down to 0.7 of its size, and
-// moved down to keep its baseline. Each text is measured once, on the layout's measuring pixels.
-class Setzer {
+// A text in one font (and, for its measuring, one field width), as a hash key.
+struct TextSchluessel {
+    QString text, familie;
+    double punkte, breite;
+    int stil;
+    bool operator==(const TextSchluessel &o) const
+    {
+        return text == o.text && punkte == o.punkte && breite == o.breite && stil == o.stil && familie == o.familie;
+    }
+};
+inline size_t qHash(const TextSchluessel &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.familie, k.punkte, k.breite, k.stil);
+}
+
+// A one-line text shaped once on the layout's measuring pixels: its width there, and its glyphs,
+// which the PDF (whose pixels are the measuring ones) draws wherever the text comes again.
+struct Geformt {
+    QList<QGlyphRun> laeufe; // from the line's top left corner
+    double breite;           // measuring pixels
+};
+
+inline bool EineZeile(const QString &t)
+{
+    for (QChar c : t)
+        if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    return true;
+}
+
+// One line of `text` shaped on `geraet` as QPainter::drawText lays it out.
+inline Geformt FormAuf(const QString &text, const QFont &font, QPaintDevice *geraet)
+{
+    QTextLayout layout(text, font, geraet);
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::ManualWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    return Geformt{line.glyphRuns(), line.horizontalAdvance()};
+}
+
+// Texts shaped on the layout's measuring pixels, each once: one met for the first time is shaped
+// for that use alone, one met again is kept from then on (a list's unique texts, names and
+// numbers, would only fill memory).
+class Former {
 public:
-    Setzer()
+    Former()
     {
         const int dpm = qRound(Rpt::kMeasureDpi / 0.0254);
         m_geraet.setDotsPerMeterX(dpm);
         m_geraet.setDotsPerMeterY(dpm);
     }
-    // The size the text is set in and how far (inches) it moves down.
-    std::pair<double, double> Setzen(const Schrift &s, const Stueck &st)
+    // Valid until the next call.
+    const Geformt &Form(const TextSchluessel &key, const QFont &font)
+    {
+        auto it = m_behalten.find(key);
+        if (it != m_behalten.end())
+            return *it;
+        if (!m_gesehen.contains(qHash(key))) {
+            m_gesehen.insert(qHash(key));
+            m_einmal = FormAuf(key.text, font, &m_geraet);
+            return m_einmal;
+        }
+        return *m_behalten.insert(key, FormAuf(key.text, font, &m_geraet));
+    }
+    QPaintDevice *Geraet() { return &m_geraet; }
+
+private:
+    QImage m_geraet{8, 8, QImage::Format_ARGB32_Premultiplied};
+    QHash<TextSchluessel, Geformt> m_behalten;
+    QSet<size_t> m_gesehen;
+    Geformt m_einmal;
+};
+
+// How a text is set: its size, how far (inches) it moves down, and its shape (none for a text
+// that wraps or has more lines or is underlined), valid until the next text is set.
+struct Gesetzt {
+    double punkte, tiefer;
+    const Geformt *form;
+};
+
+// A text too wide for its field is set smaller, in quarter points down to 0.7 of its size, and
+// moved down to keep its baseline. Each text is measured by its shape, the one it is drawn from.
+class Setzer {
+public:
+    Gesetzt Setzen(const Schrift &s, const Stueck &st)
     {
         if (st.flags & Rpt::PageItem::Wrap || st.text.isEmpty())
-            return {s.punkte, 0};
+            return {s.punkte, 0, nullptr};
         const double w = st.feld.width();
         const double platz = (w > 4 * Rpt::kFieldGap ? w - Rpt::kFieldGap : w) * Rpt::kMeasureDpi;
-        const double breite = Masse(s, s.punkte).horizontalAdvance(st.text);
+        const Geformt *form = nullptr;
+        const double breite = Breite(st.text, s, s.punkte, form);
         if (breite <= platz)
-            return {s.punkte, 0};
+            return {s.punkte, 0, form};
         for (double p = std::floor(s.punkte * platz / breite * 4) / 4; p >= s.punkte * Rpt::kFitFloor - 1e-9; p -= 0.25)
-            if (Masse(s, p).horizontalAdvance(st.text) <= platz)
-                return {p, (Masse(s, s.punkte).ascent() - Masse(s, p).ascent()) / Rpt::kMeasureDpi};
-        return {s.punkte * Rpt::kFitFloor, 0};
+            if (Breite(st.text, s, p, form) <= platz)
+                return {p, (Masse(s, s.punkte).ascent() - Masse(s, p).ascent()) / Rpt::kMeasureDpi, form};
+        const double kleinste = s.punkte * Rpt::kFitFloor;
+        Breite(st.text, s, kleinste, form);
+        return {kleinste, 0, form};
     }
 
 private:
+    double Breite(const QString &text, const Schrift &s, double punkte, const Geformt *&form)
+    {
+        form = nullptr;
+        if (!EineZeile(text) || (s.stil & Rpt::PageItem::Underline))
+            return Masse(s, punkte).horizontalAdvance(text);
+        form = &m_former.Form(TextSchluessel{text, s.familie, punkte, 0, int(s.stil)},
+                              MachSchrift(s.familie, punkte, s.stil));
+        return form->breite;
+    }
     const QFontMetricsF &Masse(const Schrift &s, double punkte)
     {
         const auto key = std::tuple(s.familie, int(punkte * 4), int(s.stil));
         auto it = m_masse.find(key);
         if (it == m_masse.end())
-            it = m_masse.emplace(key, QFontMetricsF(MachSchrift(s.familie, punkte, s.stil), &m_geraet)).first;
+            it = m_masse.emplace(key, QFontMetricsF(MachSchrift(s.familie, punkte, s.stil), m_former.Geraet())).first;
         return it->second;
     }
-    QImage m_geraet{8, 8, QImage::Format_ARGB32_Premultiplied};
+    Former m_former;
     std::map<std::tuple<QString, int, int>, QFontMetricsF> m_masse;
 };
 
-// Draws the pages onto `out`: seite(seite) before each page, text(stueck, schrift, punkte, feld),
-// and linie / rahmen / bild / reich for the other items.
+// Draws the pages onto `out`: seite(seite) before each page, text(stueck, schrift, punkte, feld,
+// form) with the one-line text's shape (or nothing), and linie / rahmen / bild / reich for the
+// other items.
 template<typename Ausgabe>
 void Zeichnen(const Seiten &s, Ausgabe &out)
 {
@@ -201,8 +298,9 @@ void Zeichnen(const Seiten &s, Ausgabe &out)
             switch (st.art) {
             case Rpt::PageItem::Text: {
                 const Schrift &f = s.schriften[size_t(st.schrift)];
-                const auto [punkte, tiefer] = setzer.Setzen(f, st);
-                out.text(st, f, punkte, st.feld.adjusted(0, tiefer, 0, 0)); // the bottom stays, as the layout keeps it
+                const Gesetzt g = setzer.Setzen(f, st);
+                // the bottom stays, as the layout keeps it
+                out.text(st, f, g.punkte, st.feld.adjusted(0, g.tiefer, 0, 0), g.form);
                 break;
             }
             case Rpt::PageItem::RichText: out.reich(st, s.schriften[size_t(st.schrift)]); break;
@@ -244,19 +342,35 @@ public:
         }
         m_textStift = false;
     }
-    void text(const Stueck &st, const Schrift &s, double punkte, const QRectF &feld)
+    void text(const Stueck &st, const Schrift &s, double punkte, const QRectF &feld, const Geformt *form)
     {
         const Fertig &f = Font(s, punkte);
-        if (m_aktiv != &f) {
-            m_painter.setFont(f.font);
-            m_aktiv = &f;
-        }
         Stift(st.farbe.isValid() ? st.farbe : QColor(Qt::black));
         const QRectF r = Px(feld);
         const quint32 a = st.flags & Rpt::PageItem::AlignMask;
-        if (a == Rpt::PageItem::AlignLeft && !(st.flags & (Rpt::PageItem::Wrap | Rpt::PageItem::Clip))) {
-            m_painter.drawText(QPointF(r.x(), r.y() + f.oben), st.text);
+        if (form) {
+            double x = r.x();
+            if (a == Rpt::PageItem::AlignCenter)
+                x += (r.width() - form->breite) / 2;
+            else if (a == Rpt::PageItem::AlignRight)
+                x += r.width() - form->breite;
+            const bool clip = (st.flags & Rpt::PageItem::Clip) && form->breite > r.width();
+            if (clip) {
+                m_painter.save();
+                m_painter.setClipRect(r, Qt::IntersectClip);
+            }
+            for (const QGlyphRun &lauf : form->laeufe)
+                m_painter.drawGlyphRun(QPointF(x, r.y()), lauf);
+            if (clip) {
+                m_painter.restore();
+                m_aktiv = nullptr;
+                m_textStift = false;
+            }
             return;
+        }
+        if (m_aktiv != &f) {
+            m_painter.setFont(f.font);
+            m_aktiv = &f;
         }
         int flags = Qt::AlignTop;
         flags |= a == Rpt::PageItem::AlignCenter ? Qt::AlignHCenter
@@ -524,7 +638,7 @@ inline std::string AndereZeile(int art, const QRectF &r, int bild)
 struct Texte {
     std::vector<std::vector<std::string>> seiten;
     void seite(const Seite &) { seiten.emplace_back(); }
-    void text(const Stueck &st, const Schrift &s, double punkte, const QRectF &feld)
+    void text(const Stueck &st, const Schrift &s, double punkte, const QRectF &feld, const Geformt *)
     {
         seiten.back().push_back(TextZeile(st.text, feld, punkte, s.stil));
     }

@@ -4,7 +4,8 @@
 // and the race points written back in one transaction (BM_Befehl). The floor does the same work
 // the plainest way, in the same run: the program's own SELECT and the runs read through the
 // SQLite C API, std::sort, the points computed and written with one prepared UPDATE in one
-// transaction (BM_Boden). Goal: the command within 2 times its floor. Beside them the write-back
+// transaction (BM_Boden); before anything is measured, the floor's race points are checked to be
+// the command's. Goal: the command within 2 times its floor. Beside them the write-back
 // alone, against the floor's own writing. Both run with the heap tuned at start, as the program
 // runs.
 #include "core/BewerbUnit.h"
@@ -250,6 +251,33 @@ void BM_BodenSchreiben(benchmark::State &state)
         BodenSchreiben(h, b);
 }
 
+// The floor is only a floor when it gives the command's result: the same participants
+// classified, each with the same race points. Empty when it does, else the first difference.
+std::string BodenAbweichung(int n)
+{
+    Datei &f = DateiMit(n);
+    TStille d;
+    const TRanglisteErgebnis r = BuildRangliste(f.kontext, f.optionen, d);
+    const Boden b = BodenRangliste(SqliteCollation::Handle(f.dm.cxnBewerb()), f.bewerb);
+    std::map<int, double> boden;
+    for (const BodenZeile &z : b.zeilen)
+        if (!z.aus)
+            boden[z.id] = z.rennpunkte;
+    const int klassiert = r.Klassierte();
+    if (size_t(klassiert) != boden.size())
+        return "classified: " + std::to_string(klassiert) + " against " + std::to_string(boden.size());
+    for (int i = 0; i < klassiert; ++i) {
+        const TPersonRang &p = *r.liste[size_t(i)];
+        const auto it = boden.find(p.id);
+        if (it == boden.end())
+            return "id " + std::to_string(p.id) + " is not classified by the floor";
+        if (std::abs(it->second - p.rpunkte) > 1e-6)
+            return "id " + std::to_string(p.id) + ": race points " + std::to_string(p.rpunkte) + " against "
+                + std::to_string(it->second);
+    }
+    return std::string();
+}
+
 BENCHMARK(BM_Boden)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
 BENCHMARK(BM_Befehl)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
 BENCHMARK(BM_BodenSchreiben)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
@@ -264,6 +292,14 @@ int main(int argc, char **argv)
     Allocator::Tune();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    for (int n : {BenchSize(kBenchKlein, 40), BenchSize(kBenchGross, 40)}) {
+        const std::string abweichung = BodenAbweichung(n);
+        if (!abweichung.empty()) {
+            std::fprintf(stderr, "The floor does not give the ranking of %d: %s\n", n, abweichung.c_str());
+            BenchFixtures<Datei>().clear();
+            return 1;
+        }
+    }
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nMedian of the repetitions, each against its floor of the same run:\n");

@@ -22,6 +22,7 @@
 #include "results/output/ReportRun.h"
 
 #include "BenchSupport.h"
+#include "PdfBoden.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -212,39 +213,45 @@ QFont BodenFont(int schrift, double punkte)
 }
 
 // A text too wide for its field is set smaller, in quarter points down to 0.7 of its size, and
-// moved down to keep its baseline, as the list sets it. Each text is measured once.
+// moved down to keep its baseline, as the list sets it. Each distinct text is shaped once on the
+// measuring pixels, measured by that shape and drawn from its glyphs, as the program does.
 struct BodenSetzer {
-    QImage geraet{8, 8, QImage::Format_ARGB32_Premultiplied};
+    PdfBoden::Former former;
     std::map<int, QFontMetricsF> masse; // by font and quarter points
 
-    BodenSetzer()
-    {
-        const int dpm = qRound(Rpt::kMeasureDpi / 0.0254);
-        geraet.setDotsPerMeterX(dpm);
-        geraet.setDotsPerMeterY(dpm);
-    }
     const QFontMetricsF &Masse(int schrift, double punkte)
     {
         const int key = schrift * 1000 + int(punkte * 4);
         auto it = masse.find(key);
         if (it == masse.end())
-            it = masse.emplace(key, QFontMetricsF(BodenFont(schrift, punkte), &geraet)).first;
+            it = masse.emplace(key, QFontMetricsF(BodenFont(schrift, punkte), former.Geraet())).first;
         return it->second;
     }
-    // The size the text is set in and how far it moves down.
-    std::pair<double, double> Setzen(const BodenFeld &k, const QString &t)
+    double Breite(int schrift, double punkte, const QString &t, const PdfBoden::Geformt *&form)
+    {
+        form = nullptr;
+        if (!PdfBoden::EineZeile(t))
+            return Masse(schrift, punkte).horizontalAdvance(t);
+        form = &former.Form(PdfBoden::TextSchluessel{t, QString(), punkte, 0, schrift}, BodenFont(schrift, punkte));
+        return form->breite;
+    }
+    // The size the text is set in, how far it moves down, and its shape (none when it wraps).
+    PdfBoden::Gesetzt Setzen(const BodenFeld &k, const QString &t)
     {
         const double groesse = kBodenSchrift[k.schrift].punkte;
         if (k.ausrichtung == MitteUmbrochen || t.isEmpty())
-            return {groesse, 0};
+            return {groesse, 0, nullptr};
         const double platz = (k.w > 4 * Rpt::kFieldGap ? k.w - Rpt::kFieldGap : k.w) * Rpt::kMeasureDpi;
-        const double breite = Masse(k.schrift, groesse).horizontalAdvance(t);
+        const PdfBoden::Geformt *form = nullptr;
+        const double breite = Breite(k.schrift, groesse, t, form);
         if (breite <= platz)
-            return {groesse, 0};
+            return {groesse, 0, form};
         for (double p = std::floor(groesse * platz / breite * 4) / 4; p >= groesse * Rpt::kFitFloor - 1e-9; p -= 0.25)
-            if (Masse(k.schrift, p).horizontalAdvance(t) <= platz)
-                return {p, (Masse(k.schrift, groesse).ascent() - Masse(k.schrift, p).ascent()) / Rpt::kMeasureDpi};
-        return {groesse, 0}; // no list of the fixture's has it
+            if (Breite(k.schrift, p, t, form) <= platz)
+                return {p, (Masse(k.schrift, groesse).ascent() - Masse(k.schrift, p).ascent()) / Rpt::kMeasureDpi,
+                        form};
+        Breite(k.schrift, groesse, t, form);
+        return {groesse, 0, form}; // no list of the fixture's has it
     }
 };
 
@@ -255,9 +262,9 @@ void BodenSeiten(const Fixture &f, int seiten, const QString &druckzeit, Ausgabe
 {
     BodenSetzer setzer;
     auto setzen = [&](BodenFeld k, const QString &t) {
-        const auto [punkte, tiefer] = setzer.Setzen(k, t);
-        k.y += tiefer;
-        out.text(k, t, punkte);
+        const PdfBoden::Gesetzt g = setzer.Setzen(k, t);
+        k.y += g.tiefer;
+        out.text(k, t, g.punkte, g.form);
     };
     const QString copyright = CopyrightText();
     const QString datumOrt = QStringLiteral("Bewerbsnummer     DRHR,  Musterdorf (GER)");
@@ -367,8 +374,18 @@ struct BodenPdf {
         linie = QPen(Qt::black);
         linie.setWidthF(0.5 / 72 * dpi);
     }
-    void text(const BodenFeld &k, const QString &t, double punkte)
+    void text(const BodenFeld &k, const QString &t, double punkte, const PdfBoden::Geformt *form)
     {
+        if (form) {
+            double x = k.x * dpi;
+            if (k.ausrichtung == Rechts)
+                x += k.w * dpi - form->breite;
+            else if (k.ausrichtung == Mitte)
+                x += (k.w * dpi - form->breite) / 2;
+            for (const QGlyphRun &lauf : form->laeufe)
+                painter.drawGlyphRun(QPointF(x, k.y * dpi), lauf);
+            return;
+        }
         const int key = k.schrift * 1000 + int(punkte * 4);
         auto it = schriften.find(key);
         if (it == schriften.end()) {
@@ -409,7 +426,7 @@ struct BodenTexte {
         std::snprintf(feld, sizeof feld, " @%.3f,%.3f w%.3f %.1fpt s%d", x, y, w, punkte, stil);
         return t.toStdString() + feld;
     }
-    void text(const BodenFeld &k, const QString &t, double punkte)
+    void text(const BodenFeld &k, const QString &t, double punkte, const PdfBoden::Geformt *)
     {
         seiten.back().push_back(Zeile(t, k.x, k.y, k.w, punkte, kBodenSchrift[k.schrift].stil));
     }

@@ -3,6 +3,7 @@
 #include "platform/IoErrorText.h"
 #include "platform/SafeFile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -84,6 +86,17 @@ QStringList Complaints(const QByteArray &stderrBytes)
     return out;
 }
 
+// The list's paper as the filters' "media" option, upright in whole points ("595x842pt" for A4
+// either way round): CUPS finds the PPD's paper of these dimensions whatever the PPD calls it.
+QString MediaOption(const QSizeF &pageInches)
+{
+    if (!(pageInches.width() > 0) || !(pageInches.height() > 0))
+        return QString();
+    return QStringLiteral("%1x%2pt")
+        .arg(qRound(std::min(pageInches.width(), pageInches.height()) * 72))
+        .arg(qRound(std::max(pageInches.width(), pageInches.height()) * 72));
+}
+
 } // namespace
 
 QString WriteFromPdf(const QString &pdfFile, const QString &printer, const QString &target, const TCupsPlaces &places,
@@ -127,7 +140,14 @@ QString WriteFromPdf(const QString &pdfFile, const QString &printer, const QStri
         args << QStringLiteral("-o") << QStringLiteral("copies=%1").arg(job.copies);
     if (job.duplex)
         args << QStringLiteral("-o") << QStringLiteral("sides=two-sided-long-edge");
+    const QString media = MediaOption(job.pageInches);
+    if (!media.isEmpty())
+        args << QStringLiteral("-o") << QStringLiteral("media=%1").arg(media);
     args << pdfFile;
+
+    TSafeFile out(target);
+    if (!out.Open())
+        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), out.ErrorString());
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C")); // its messages are read below
@@ -135,16 +155,39 @@ QString WriteFromPdf(const QString &pdfFile, const QString &printer, const QStri
     p.start(program, args);
     if (!p.waitForStarted())
         return QStringLiteral("Das Programm \"%1\" kann nicht gestartet werden: %2").arg(program, p.errorString());
-    if (!p.waitForFinished(FilterTimeoutMs)) {
+    // A raster job of many pages is far larger than memory should hold: each piece goes on to
+    // the file as it comes. A file that cannot take it stops the filters.
+    const QDeadlineTimer deadline(FilterTimeoutMs);
+    qint64 written = 0;
+    bool writeFailed = false;
+    const auto pass = [&] {
+        const QByteArray piece = p.readAllStandardOutput();
+        if (piece.isEmpty() || writeFailed)
+            return;
+        written += piece.size();
+        writeFailed = !out.Write(piece);
+    };
+    while (p.state() != QProcess::NotRunning && !writeFailed && !deadline.hasExpired()) {
+        const int slice = int(std::min<qint64>(deadline.remainingTime(), 1000));
+        // Without more output (the filters may have closed it) the wait is for their end.
+        if (!p.waitForReadyRead(slice) && p.state() != QProcess::NotRunning)
+            p.waitForFinished(slice);
+        pass();
+    }
+    if (p.state() != QProcess::NotRunning) {
         p.kill();
         p.waitForFinished();
+        if (writeFailed)
+            return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), out.ErrorString());
         return QStringLiteral("cupsfilter hat die Datei für den Drucker \"%1\" nicht in %2 Minuten erzeugt.")
             .arg(printer)
             .arg(FilterTimeoutMs / 60000);
     }
-    const QByteArray output = p.readAllStandardOutput();
+    pass();
+    if (writeFailed)
+        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), out.ErrorString());
     const QStringList complaints = Complaints(p.readAllStandardError());
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || output.isEmpty()) {
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || written == 0) {
         static const QRegularExpression missing(QStringLiteral("File \"([^\"]+)\" not available"));
         for (const QString &c : complaints) {
             const QRegularExpressionMatch m = missing.match(c);
@@ -156,9 +199,8 @@ QString WriteFromPdf(const QString &pdfFile, const QString &printer, const QStri
         return QStringLiteral("cupsfilter hat keine Datei für den Drucker \"%1\" erzeugt.").arg(printer)
             + (complaints.isEmpty() ? QString() : QStringLiteral("\r\n") + complaints.join(QStringLiteral("\r\n")));
     }
-    QString error;
-    if (!WriteFileSafely(target, output, &error))
-        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), error);
+    if (!out.Commit())
+        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), out.ErrorString());
     return QString();
 }
 

@@ -4,6 +4,7 @@
 // (the program cupsfilter, with every filter the PPD names). A printer without a PPD (a raw or
 // driverless queue) has no such chain; that, a missing program or filter and a PPD that cannot
 // be read are said in German sentences.
+#include <QSizeF>
 #include <QString>
 
 namespace PrinterFile {
@@ -20,10 +21,14 @@ struct TCupsPlaces {
 struct TJob {
     int copies = 1;
     bool duplex = false;
+    // The list's paper, upright, in inches; it goes to the filters so that the queue's default
+    // paper does not scale the pages. Empty: the queue's default.
+    QSizeF pageInches;
 };
 
-// Writes `pdfFile` as `target` in the language of `printer`, whole or not at all. Empty when it
-// was written, else why not.
+// Writes `pdfFile` as `target` in the language of `printer`, whole or not at all; the filters'
+// output goes to the file as it comes, never whole into memory. Empty when it was written, else
+// why not.
 QString WriteFromPdf(const QString &pdfFile, const QString &printer, const QString &target,
                      const TCupsPlaces &places = {}, const TJob &job = {});
 

@@ -55,6 +55,23 @@ QStringList InkBoxes(const QString &file)
     return boxes;
 }
 
+// The PostScript printer whose queue defaults to Letter and knows A4 as well.
+QByteArray LetterPpd()
+{
+    QByteArray ppd = PostScriptPpd;
+    ppd.replace("*DefaultPageSize: A4",
+                "*DefaultPageSize: Letter\n*PageSize Letter/Letter: "
+                "\"<</PageSize[612 792]/ImagingBBox null>>setpagedevice\"");
+    ppd.replace("*DefaultPageRegion: A4",
+                "*DefaultPageRegion: Letter\n*PageRegion Letter/Letter: "
+                "\"<</PageSize[612 792]/ImagingBBox null>>setpagedevice\"");
+    ppd.replace("*DefaultImageableArea: A4",
+                "*DefaultImageableArea: Letter\n*ImageableArea Letter/Letter: \"18 18 594 774\"");
+    ppd.replace("*DefaultPaperDimension: A4",
+                "*DefaultPaperDimension: Letter\n*PaperDimension Letter/Letter: \"612 792\"");
+    return ppd;
+}
+
 QByteArray Read(const QString &file)
 {
     QFile f(file);
@@ -76,6 +93,9 @@ private slots:
     void postScriptPrinter();
     void refused_data();
     void refused();
+    void listsPaperOverTheQueuesDefault_data();
+    void listsPaperOverTheQueuesDefault();
+    void outputReachesTheFileAsItComes();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -101,7 +121,7 @@ void TestPrinterFile::postScriptPrinter()
     if (!HaveCupsfilter())
         QSKIP("cupsfilter (package cups) is not installed");
     const QString prn = m_dir->filePath(QStringLiteral("liste.prn"));
-    QCOMPARE(PrinterFile::WriteFromPdf(m_pdf, QStringLiteral("Laser"), prn, m_places, {2, false}), QString());
+    QCOMPARE(PrinterFile::WriteFromPdf(m_pdf, QStringLiteral("Laser"), prn, m_places, {2, false, {}}), QString());
     const QByteArray ps = Read(prn);
     QVERIFY2(ps.startsWith("%!PS-Adobe-3.0"), ps.left(80).constData());
     QVERIFY(ps.contains("%%Pages: 2"));
@@ -163,6 +183,84 @@ void TestPrinterFile::refused()
     const QString want = message.contains(QLatin1String("%1")) ? message.arg(m_places.ppdDir) : message;
     QVERIFY2(error.startsWith(want), qPrintable(error));
     QCOMPARE(Read(prn), QByteArray("the list of yesterday"));
+}
+
+void TestPrinterFile::listsPaperOverTheQueuesDefault_data()
+{
+    QTest::addColumn<double>("width"); // the list's page, inches
+    QTest::addColumn<double>("height");
+    QTest::addColumn<QByteArray>("box"); // the PostScript page the file holds
+    QTest::addColumn<int>("inkTop");     // points from the bottom; 0: not looked at
+    QTest::newRow("A4 list on a Letter queue") << 8.2677165 << 11.6929134 << QByteArray("0 0 595.00 842.00") << 784;
+    QTest::newRow("A4 landscape list") << 11.6929134 << 8.2677165 << QByteArray("0 0 595.00 842.00") << 0;
+    QTest::newRow("a Letter list stays Letter") << 8.5 << 11.0 << QByteArray("0 0 612.00 792.00") << 734;
+}
+
+// The file is made for the list's paper, not for what the queue takes when nothing is said: a
+// Letter queue would scale an A4 list by 6 %.
+void TestPrinterFile::listsPaperOverTheQueuesDefault()
+{
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(QByteArray, box);
+    if (!HaveCupsfilter())
+        QSKIP("cupsfilter (package cups) is not installed");
+    QVERIFY(Write(m_dir->filePath(QStringLiteral("ppd/Brief.ppd")), LetterPpd()));
+    PageStream s = TwoPages();
+    for (Page &p : s.pages) {
+        p.width = width;
+        p.height = height;
+    }
+    const QString prn = m_dir->filePath(QStringLiteral("brief.prn"));
+    PrintOptions options;
+    options.copies = 3; // the set-up greys them for a file
+    WritePrinterFile(s, prn, QStringLiteral("Brief"), options, m_places);
+    const QByteArray ps = Read(prn);
+    QVERIFY2(ps.contains("%%HiResBoundingBox: " + box), ps.left(400).constData());
+    QVERIFY(ps.contains("%%Pages: 2"));
+    QVERIFY(!ps.contains("numcopies(3)"));
+    QFETCH(int, inkTop);
+    if (inkTop == 0 || QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty())
+        return;
+    // Unscaled: the line stands 0.8 in from the left and the top of the sheet.
+    for (const QString &ink : InkBoxes(prn)) {
+        const QStringList v = ink.split(u' ');
+        QCOMPARE(v.size(), 4);
+        QVERIFY2(std::abs(v[0].toInt() - 58) <= 3 && std::abs(v[3].toInt() - inkTop) <= 6, qPrintable(ink));
+    }
+}
+
+// A filter that writes a first piece and then waits until the program's file holds most of it (the
+// file's own buffer may keep the last bytes): a program that kept the whole output for the end
+// would never let it see the piece.
+void TestPrinterFile::outputReachesTheFileAsItComes()
+{
+    const QString program = m_dir->filePath(QStringLiteral("cupsfilter"));
+    const QString dir = m_dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(dir));
+    const QByteArray script = "#!/bin/sh\n"
+                              "head -c 1048576 /dev/zero\n"
+                              "i=0\n"
+                              "while [ $i -lt 300 ]; do\n"
+                              "  for fd in /proc/$PPID/fd/*; do\n"
+                              "    case \"$(readlink \"$fd\")\" in\n"
+                              "      "
+        + dir.toUtf8()
+        + "/*)\n"
+          "        if [ \"$(stat -L -c %s \"$fd\")\" -ge 524288 ]; then echo seen; exit 0; fi;;\n"
+          "    esac\n"
+          "  done\n"
+          "  sleep 0.1; i=$((i+1))\n"
+          "done\n"
+          "echo held\n";
+    QVERIFY(Write(program, script));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_places.cupsfilter = program;
+    const QString prn = dir + QStringLiteral("/liste.prn");
+    QCOMPARE(PrinterFile::WriteFromPdf(m_pdf, QStringLiteral("Laser"), prn, m_places), QString());
+    const QByteArray out = Read(prn);
+    QCOMPARE(out.size(), 1048576 + 5);
+    QCOMPARE(out.right(5), QByteArray("seen\n"));
 }
 
 QTEST_MAIN(TestPrinterFile)

@@ -106,6 +106,7 @@ private slots:
     void cleanup();
     void fisGiantSlalomThroughEveryCommand();
     void associationRaceResultFiles();
+    void tenMinuteRaceMakesItsZip();
     void openSecondRunAsksThroughTheRealChecks();
     void menuCommandOnTheOpenCompetition();
 
@@ -294,6 +295,24 @@ void TestErgebnisExportLauf::associationRaceResultFiles()
     QCOMPARE(Member(zip, QStringLiteral("12345.ext")), ErgebnisTextBytes(r, GS, false, TZeitGenauigkeit{}));
     QCOMPARE(Member(zip, QStringLiteral("12345.rxt")),
              ListenkopfTextBytes(r, *m_bewerb, GS, m_bewerb->disziplin[GS].datum_rangliste, TZeitGenauigkeit{}));
+}
+
+// A slow field: runs of five minutes, totals of ten. The zip is made, the totals with the one
+// decimal their seven places hold.
+void TestErgebnisExportLauf::tenMinuteRaceMakesItsZip()
+{
+    MakeRace(2, QStringLiteral("12345"));
+    DbExec(m_dm->cxnBewerb(), QStringLiteral("UPDATE tblZeit SET netto = netto + ? WHERE ergcode = 0"), {Sek(240)});
+    const QString zip = m_prog->file(QStringLiteral("verband.zip"));
+    m_answers->fileAnswers << zip;
+    RunErgebnisExport(TErgebnisExportArt::Verband, ExportKontext(GS), Dienste());
+    QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join(u'|')));
+    const QList<QByteArray> lines = Member(zip, QStringLiteral("12345.ext")).split('\n');
+    QCOMPARE(lines.size(), 6); // four ranked, the check line, nothing after it
+    // First Fahrerin1: 5:01.20 and 4:58.10, 9:59.30; third Fahrerin4: 5:02.40 and 4:58.95, 10:01.35.
+    QCOMPARE(lines[0].mid(41, 23), QByteArray("5:01.20 4:58.10 9:59.30"));
+    QCOMPARE(lines[2].left(6), QByteArray("54504 "));
+    QCOMPARE(lines[2].mid(41, 23), QByteArray("5:02.40 4:58.95 10:01.3"));
 }
 
 void TestErgebnisExportLauf::openSecondRunAsksThroughTheRealChecks()

@@ -196,8 +196,10 @@ void TestErgebnisText::ergebnisTimeField_data()
     QTest::newRow("one-digit seconds") << 5.43 << int(DzSlalom) << QByteArray("   5.43");
     QTest::newRow("no time") << 0.0 << int(DzSlalom) << QByteArray("   0.00");
     QTest::newRow("missing run") << -1.0 << int(DzSlalom) << QByteArray("   0.00");
-    QTest::newRow("ten minutes do not fit") << 605.43 << int(DzSlalom) << QByteArray();
+    QTest::newRow("ten minutes keep one decimal") << 605.49 << int(DzSlalom) << QByteArray("10:05.4");
     QTest::newRow("ten minutes, one decimal fit") << 605.43 << int(DzNordicBlading) << QByteArray("10:05.4");
+    QTest::newRow("just under an hour") << 3599.99 << int(DzSlalom) << QByteArray("59:59.9");
+    QTest::newRow("an hour does not fit") << 3605.4 << int(DzSlalom) << QByteArray();
     QTest::newRow("an hour, one decimal, does not") << 3605.4 << int(DzNordicBlading) << QByteArray();
 }
 
@@ -227,12 +229,12 @@ void TestErgebnisText::ergebnisRefusalLeavesFileAlone()
     const QString file = m_prog->file(QStringLiteral("erg.ext"));
     QVERIFY(WriteFile(file, "old"));
     TRanglisteErgebnis r;
-    Times(Add(r, QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("B")), Sek(300), Sek(320), Sek(620));
+    Times(Add(r, QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("B")), Sek(1800), Sek(1820), Sek(3620));
     TBewerb b(false, 2);
     QVERIFY_THROWS_EXCEPTION(EFileError, WriteErgebnisText(file, r, b, DzSlalom, false, TZeitGenauigkeit{}));
     QCOMPARE(ReadFile(file), QByteArray("old"));
     // A race that fits replaces the old file.
-    r.liste[0]->total = Sek(599);
+    r.liste[0]->total = Sek(620);
     WriteErgebnisText(file, r, b, DzSlalom, false, TZeitGenauigkeit{});
     QCOMPARE(ReadFile(file), ErgebnisTextBytes(r, DzSlalom, false, TZeitGenauigkeit{}));
 }

@@ -45,6 +45,8 @@ private slots:
     void longTextsStayInTheirColumns();
     void classAndClubTakeTheRoomOfTheirRow_data();
     void classAndClubTakeTheRoomOfTheirRow();
+    void longClubBesideItsAssociationTakesTwoLines_data();
+    void longClubBesideItsAssociationTakesTwoLines();
     void listOfTheCommandsCompetition_data();
     void listOfTheCommandsCompetition();
 
@@ -473,6 +475,71 @@ void TestPrintListen::classAndClubTakeTheRoomOfTheirRow()
                  qPrintable(QStringLiteral("%1 \"%2\" at %3 pt").arg(field, it->text).arg(it->fontSize)));
     }
     QCOMPARE(ListenFixture::textsOf(s, "dtKlasse"), QStringList{QStringLiteral("Mädchen U12")});
+}
+
+void TestPrintListen::longClubBesideItsAssociationTakesTwoLines_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::newRow("by start number") << int(TTeilnehmerliste::MeldelisteNachIDNummer);
+    QTest::newRow("by club") << int(TTeilnehmerliste::MeldelisteNachVereinen);
+    QTest::newRow("by class") << int(TTeilnehmerliste::MeldelisteNachKlassen);
+}
+
+// A club too long for its column beside a filled association column keeps nearly its size on a
+// second line, its row grown so that the next row starts below it; a short club stays on one.
+void TestPrintListen::longClubBesideItsAssociationTakesTwoLines()
+{
+    QFETCH(int, command);
+    const QString lang = QStringLiteral("Skiclub Garmisch-Partenkirchen e.V.");
+    m_f->exec("INSERT INTO tblKlasse (id, klname, geschlecht, bis_jahrgang, sortpos) VALUES (1, 'Herren', 'M', "
+              "1990, 1)");
+    const QString sql = QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, verein, jahrgang,"
+                                       " klasse, nation, gsaktiv, startnrgs) VALUES (?, ?, ?, ?, ?, 1985, 1, 'BSV', 1,"
+                                       " ?)");
+    m_f->exec(sql, {1, "54321", "ALTHAMMER", "Josef", lang, 1});
+    m_f->exec(sql, {2, "54322", "BERGER", "Lena", lang, 2});
+    m_f->exec(sql, {3, "54323", "MEIER", "Anna", "SC Mittenwald", 3});
+    const PageStream s = m_f->pages([&](ReportProject &p) {
+        return PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste(command), p);
+    });
+    QCOMPARE(s.pageCount(), 1);
+    const Page &page = s.pages[0];
+    QList<const PageItem *> clubs, nations, names;
+    for (const PageItem &it : page.items) {
+        if (it.name == QLatin1String("dtVerein"))
+            clubs << &it;
+        else if (it.name == QLatin1String("dtNation"))
+            nations << &it;
+        else if (it.name == QLatin1String("dtName"))
+            names << &it;
+    }
+    QCOMPARE(clubs.size(), 3);
+    QCOMPARE(nations.size(), 3);
+    QCOMPARE(names.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const PageItem &club = *clubs[i];
+        const bool longClub = club.text == lang;
+        QVERIFY2(longClub || club.text == QStringLiteral("SC Mittenwald"), qPrintable(club.text));
+        QVERIFY2(club.fontSize >= 9.0 * 0.9, qPrintable(QString::number(club.fontSize)));
+        QCOMPARE(bool(club.flags & PageItem::Wrap), longClub);
+        const QFontMetricsF fm(MakeFont(club.fontFamily, club.fontSize, club.fontStyle), MeasureDevice());
+        const QRectF inked = fm.boundingRect(QRectF(0, 0, club.rect.width() * kMeasureDpi, 1e7),
+                                             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, club.text);
+        // Whole, inside its rectangle, on two lines for the long one, and left of the association.
+        QVERIFY2(inked.height() / kMeasureDpi <= club.rect.height() + 1e-3, qPrintable(club.text));
+        QCOMPARE(qRound(inked.height() / fm.lineSpacing()), longClub ? 2 : 1);
+        QVERIFY(club.rect.right() <= nations[i]->rect.left() + 1e-6);
+        // The next row starts below it.
+        if (i + 1 < 3)
+            QVERIFY2(names[i + 1]->rect.top() >= club.rect.bottom() - 0.02,
+                     qPrintable(QStringLiteral("%1 %2").arg(names[i + 1]->rect.top()).arg(club.rect.bottom())));
+    }
+    if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
+        m_f->pdfText(
+            [&](ReportProject &p) {
+                return PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste(command), p);
+            },
+            QStringLiteral("Verein-lang-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
 }
 
 QTEST_MAIN(TestPrintListen)

@@ -72,6 +72,7 @@ private slots:
     void oneGroupPerClubInEverySpelling_data();
     void oneGroupPerClubInEverySpelling();
     void clubRaceOnPaper();
+    void longClubBesideItsAssociation();
     void nobodyQualifiedPrintsNothing();
     void headerItemsOnTheFirstPage_data();
     void headerItemsOnTheFirstPage();
@@ -296,6 +297,65 @@ void TestStartlisteDruck::clubRaceOnPaper()
         QVERIFY2(seiten[i].simplified().startsWith(
                      QStringLiteral("FIS Riesentorlauf Herren – Riesentorlauf – Startliste 1. Durchgang – ")),
                  qPrintable(seiten[i].left(300)));
+}
+
+// A club too long for the column beside a filled association keeps nearly its size on two lines;
+// the rows after it move down by its second line, and the page still breaks where it must.
+void TestStartlisteDruck::longClubBesideItsAssociation()
+{
+    TBewerb &b = *Bewerb;
+    b.typ = BaVereinsBewerb;
+    b.code_aktiv = false;
+    b.WriteData(CurrentBefehlsKontext());
+    const QString verein = QStringLiteral("Skiclub Garmisch-Partenkirchen e.V.");
+    DbExec(DM1->cxnBewerb(), QStringLiteral("UPDATE tblTeilnehmer SET nation = 'BSV'"));
+    DbExec(DM1->cxnBewerb(), QStringLiteral("UPDATE tblTeilnehmer SET verein = ? WHERE id % 2 = 1"), {verein});
+    const TStartlisteParameter p = StartlisteParameterAus(StartlisteKontextAus(DM1->cxnBewerb(), *Bewerb, 2, &Settings),
+                                                          TGruppierung::Keine, 1, QString(), QString(), QString());
+    ReportSystem &system = ReportSystem1();
+    PageStream pages;
+    system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
+    system.output.destination = Destination::Preview;
+    QVERIFY(PrintStartliste(CurrentBefehlsKontext(), p));
+    int lang = 0, rows = 0;
+    for (const Page &page : pages.pages) {
+        QList<const PageItem *> clubs, numbers;
+        for (const PageItem &it : page.items) {
+            if (it.name == QLatin1String("dtVerein"))
+                clubs << &it;
+            else if (it.name == QLatin1String("dtStn"))
+                numbers << &it;
+        }
+        QCOMPARE(clubs.size(), numbers.size());
+        for (qsizetype i = 0; i < clubs.size(); ++i) {
+            const PageItem &club = *clubs[i];
+            QVERIFY2(club.fontSize >= 9.0 * 0.9,
+                     qPrintable(QStringLiteral("%1 at %2 pt").arg(club.text).arg(club.fontSize)));
+            QVERIFY(club.rect.bottom() <= page.height - 0.6);
+            if (club.text == verein) {
+                ++lang;
+                QVERIFY(club.flags & PageItem::Wrap);
+                QVERIFY(club.rect.height() > 0.25);
+            }
+            if (i + 1 < clubs.size())
+                QVERIFY(numbers[i + 1]->rect.top() >= club.rect.bottom());
+        }
+        rows += int(clubs.size());
+    }
+    QCOMPARE(rows, 80);
+    QCOMPARE(lang, 40);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString pdf = m_prog->file(QStringLiteral("Startliste-Verein-lang.pdf"));
+    system.OverridePreview = nullptr;
+    system.output.destination = Destination::File;
+    system.output.format = FileFormat::Pdf;
+    system.output.fileName = pdf;
+    QVERIFY(PrintStartliste(CurrentBefehlsKontext(), p));
+    if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF") + QStringLiteral("/Startliste-Verein-lang.pdf"));
+    QCOMPARE(PdfText(pdf).count(QStringLiteral("Skiclub Garmisch-")), 40);
 }
 
 void TestStartlisteDruck::oneGroupPerClubInEverySpelling_data()

@@ -37,6 +37,8 @@ constexpr QChar kInitialOpen{0xE010}, kInitialClose{0xE011};
 // A name set smaller than this is hard to read on a notice board: its first name gives way first.
 constexpr double kLeastNamePoints = 6.5;
 double leastNameSize(double size) { return std::min(size, std::max(size * kFitFloor, kLeastNamePoints)); }
+// A text that may grow to more lines is set at most this much smaller before it takes them.
+constexpr double kLeastGrowFactor = 0.9;
 
 struct ViewState {
     QString name;
@@ -197,6 +199,14 @@ private:
     RowShifts blankRows(const Component *band);
     bool printsBlank(const Component &c);
     double textHeight(const Component &c, const QString &text, bool rich);
+    // A one-line text in its field, or in the room its row leaves empty beside it; `width` gets
+    // the width it stands in.
+    FittedText fitLine(const Component &c, const QString &text, const FontSpec &fs, quint8 style, double height,
+                       double &width);
+    // The height of a one-line text that may grow (cangrow) and would be set too small to read:
+    // it keeps its size on as many lines as it needs. 0 when it stays on its line.
+    double grownHeight(const Component &c, const QString &text, const FontSpec &fs, quint8 style, double height,
+                       double &width);
     void emitBand(const Component *band, double x, double y, double h);
     void emitComponent(const Component &c, double x, double y);
     QString evaluate(const QString &expr);
@@ -1080,9 +1090,71 @@ double Layouter::measureBand(const Component *band)
             if (!rich)
                 t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
             h = std::max(h, c->top - rows.shift[i] + std::max(c->height, textHeight(*c, t, rich)));
+        } else if ((c->kind == Kind::Text || c->kind == Kind::DataText) && c->canGrow && c->width > 0) {
+            if (!c->needs.isEmpty()) {
+                m_ctxComponent = c.get();
+                const bool blank = evaluate(c->needs).trimmed().isEmpty();
+                m_ctxComponent = nullptr;
+                if (blank)
+                    continue;
+            }
+            QString t = componentText(*c);
+            if (t.isEmpty() || isRich(*c, t))
+                continue;
+            t.replace(QLatin1String("\r\n"), QLatin1String(" "))
+                .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                .replace(QLatin1Char('\n'), QLatin1Char(' '));
+            const FontSpec fs = c->effectiveFont();
+            const double lineHeight = c->height > 0 ? c->height : fs.size / 72.0 * 1.2;
+            double width = c->width;
+            const double grown = grownHeight(*c, t, fs, styleOf(fs), lineHeight, width);
+            // The row keeps the space it leaves below the field.
+            if (grown > 0) {
+                const double top = c->top - rows.shift[i];
+                h = std::max(h, top + grown + std::max(0.0, band->height - rows.lost - top - lineHeight));
+            }
         }
     }
     return h;
+}
+
+FittedText Layouter::fitLine(const Component &c, const QString &t, const FontSpec &fs, quint8 style, double height,
+                             double &width)
+{
+    auto fitInto = [&](double w) {
+        const double room = w > 4 * kFieldGap ? w - kFieldGap : w;
+        FittedText f = fitted(t, fs, style, room, height);
+        if (!c.initial.isEmpty() && (f.cut || f.fontSize < leastNameSize(fs.size))) {
+            // A name loses its first name to the initial before it is set too small to
+            // read, and its surname is cut before the initial.
+            const QString kurz = nameWithInitial(c, fs, style, room);
+            f = fitted(kurz, fs, style, room, height);
+        }
+        return f;
+    };
+    width = c.width;
+    FittedText fit = fitInto(c.width);
+    if ((fit.cut || fit.wrap || fit.fontSize < fs.size) && c.align == HAlign::Left) {
+        // A text too long for its column takes the room its row leaves empty beside it.
+        const double wider = freeWidth(c);
+        if (wider > c.width + kEps) {
+            width = wider;
+            fit = fitInto(wider);
+        }
+    }
+    return fit;
+}
+
+double Layouter::grownHeight(const Component &c, const QString &t, const FontSpec &fs, quint8 style, double height,
+                             double &width)
+{
+    if (!c.canGrow || !c.initial.isEmpty())
+        return 0;
+    const FittedText fit = fitLine(c, t, fs, style, height, width);
+    if (!fit.cut && fit.fontSize >= fs.size * kLeastGrowFactor - 1e-9)
+        return 0;
+    const double room = width > 4 * kFieldGap ? width - kFieldGap : width;
+    return std::max(height, TextBlockHeight(t, MakeFont(fs.family, fs.size, style), room, false));
 }
 
 double Layouter::measureBand(const Component *band, ViewState *ctxView)
@@ -1283,27 +1355,19 @@ void Layouter::emitComponent(const Component &c, double x, double y)
             it.rect.setHeight(std::max(c.height, textHeight(c, t, rich)));
         else if (!memo && it.rect.height() <= 0)
             it.rect.setHeight(fs.size / 72.0 * 1.2);
-        if (!memo && c.width > 0) {
-            auto fitInto = [&](double width) {
-                const double room = width > 4 * kFieldGap ? width - kFieldGap : width;
-                const FittedText *f = &fitted(t, fs, it.fontStyle, room, it.rect.height());
-                if (!c.initial.isEmpty() && (f->cut || f->fontSize < leastNameSize(fs.size))) {
-                    // A name loses its first name to the initial before it is set too small to
-                    // read, and its surname is cut before the initial.
-                    const QString kurz = nameWithInitial(c, fs, it.fontStyle, room);
-                    f = &fitted(kurz, fs, it.fontStyle, room, it.rect.height());
-                }
-                return f;
-            };
-            const FittedText *fit = fitInto(c.width);
-            if ((fit->cut || fit->wrap || fit->fontSize < fs.size) && c.align == HAlign::Left) {
-                // A text too long for its column takes the room its row leaves empty beside it.
-                const double wider = freeWidth(c);
-                if (wider > c.width + kEps) {
-                    it.rect.setWidth(wider);
-                    fit = fitInto(wider);
-                }
-            }
+        double grownWidth = c.width;
+        const double grown =
+            !memo && !rich && c.width > 0 ? grownHeight(c, t, fs, it.fontStyle, it.rect.height(), grownWidth) : 0;
+        if (grown > 0) {
+            // Its row has grown to hold it at its size (measureBand).
+            it.rect.setWidth(grownWidth > 4 * kFieldGap ? grownWidth - kFieldGap : grownWidth);
+            it.rect.setHeight(grown);
+            it.flags |= PageItem::Wrap;
+        } else if (!memo && c.width > 0) {
+            double width = c.width;
+            const FittedText fitted = fitLine(c, t, fs, it.fontStyle, it.rect.height(), width);
+            const FittedText *fit = &fitted;
+            it.rect.setWidth(width);
             it.text = fit->text;
             it.fontSize = fit->fontSize;
             // A text made smaller keeps the row's baseline rather than the field's top.

@@ -38,7 +38,8 @@
 //     width=, height=; texts also align="left|center|right|justify", truncate=, cangrow=,
 //     needs= (an expression: the text prints only where it is not blank, so that a line of
 //     captions whose values are all empty is left out); a one-line text aligned left that does
-//     not fit its field takes the room beside it up to what else prints there on the row;
+//     not fit its field takes the room beside it up to what else prints there on the row, and
+//     with cangrow= keeps nearly its size on more lines, its row growing, rather than shrink;
 //     lines and rectangles pen= (points) color=.
 //   [font]: font= size= bold= italic= underline= color=, inherited from the parent.
 #include <QColor>
@@ -133,7 +134,8 @@ public:
     FontSpec font;     // also a default for children (page, section, band)
     HAlign align = HAlign::Left;
     bool truncate = false; // clip at the width instead of running over
-    bool canGrow = false;  // memos: grow (and grow their band) to hold the text
+    bool canGrow = false;  // memos: grow (and grow their band) to hold the text; a one-line text
+                           // takes more lines rather than be set too small to read
     TextFormat textFormat = TextFormat::Auto;
 
     // Bitmaps.

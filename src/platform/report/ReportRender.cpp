@@ -576,7 +576,13 @@ void WritePrinterFile(const PageStream &s, const QString &fileName, const QStrin
                                .arg(work.errorString()));
     const QString pdf = work.filePath(QStringLiteral("liste.pdf"));
     WritePdf(s, pdf);
-    const QString error = PrinterFile::WriteFromPdf(pdf, name, fileName, places, {options.copies, options.duplex});
+    // The set-up greys the copies for a file: it holds the list once, whoever prints it chooses
+    // how often. The list's paper goes with it, so a queue of other paper does not rescale it.
+    PrinterFile::TJob job;
+    job.duplex = options.duplex;
+    if (!s.pages.isEmpty())
+        job.pageInches = QSizeF(s.pages.first().width, s.pages.first().height);
+    const QString error = PrinterFile::WriteFromPdf(pdf, name, fileName, places, job);
     if (!error.isEmpty())
         throw EReportError(error);
 }

@@ -111,7 +111,8 @@ struct PrintOptions {
 };
 
 // The pages in the printer's own language, through the filter chain of its PPD (the system's
-// default printer when `printer` is empty); copies and duplex go into the job. Throws
+// default printer when `printer` is empty); duplex and the first page's paper go into the job,
+// the copies do not: the file holds the list once. Throws
 // EReportError with the reason when the printer or the machine cannot make it.
 void WritePrinterFile(const PageStream &stream, const QString &fileName, const QString &printer,
                       const PrintOptions &options, const PrinterFile::TCupsPlaces &places);

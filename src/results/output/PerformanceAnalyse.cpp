@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <unordered_map>
 
 namespace {
@@ -21,10 +22,15 @@ constexpr double RangToleranzSekunden = 1e-6;
 
 bool zeitGleich(double a, double b) { return std::abs(a - b) <= ZeitToleranz; }
 
-void sortiere(std::vector<TPersonPerformance> &liste, int abschnitt)
+// The rows stay where they are: each section puts their numbers in order, starting from the order
+// of the section before (the sort is stable), and only the last order moves the rows.
+using TFolge = std::vector<unsigned>;
+
+void sortiere(const std::vector<TPersonPerformance> &liste, TFolge &folge, int abschnitt)
 {
     const size_t s = size_t(abschnitt);
-    std::stable_sort(liste.begin(), liste.end(), [s](const TPersonPerformance &a, const TPersonPerformance &b) {
+    std::stable_sort(folge.begin(), folge.end(), [&liste, s](unsigned l, unsigned r) {
+        const TPersonPerformance &a = liste[l], &b = liste[r];
         if (a.gsort != b.gsort)
             return a.gsort < b.gsort;
         if (zeitGleich(a.zeit[s], b.zeit[s]))
@@ -33,21 +39,23 @@ void sortiere(std::vector<TPersonPerformance> &liste, int abschnitt)
     });
 }
 
-void rangiere(std::vector<TPersonPerformance> &liste, int abschnitt)
+void rangiere(std::vector<TPersonPerformance> &liste, const TFolge &folge, int abschnitt)
 {
     const size_t s = size_t(abschnitt);
     size_t beginn = 0;
-    while (beginn < liste.size()) {
+    while (beginn < folge.size()) {
+        const TPersonPerformance &erster = liste[folge[beginn]];
         size_t ende = beginn + 1;
-        while (ende < liste.size() && liste[ende].gsort == liste[beginn].gsort)
+        while (ende < folge.size() && liste[folge[ende]].gsort == erster.gsort)
             ++ende;
-        const double beste = liste[beginn].zeit[s];
+        const double beste = erster.zeit[s];
         for (size_t i = beginn; i < ende; ++i) {
-            TPersonPerformance &e = liste[i];
+            TPersonPerformance &e = liste[folge[i]];
             const int platz = int(i - beginn) + 1;
+            const TPersonPerformance *vorher = i > beginn ? &liste[folge[i - 1]] : nullptr;
             const bool geteilt =
-                i > beginn && std::abs(e.zeit[s] * 86400 - liste[i - 1].zeit[s] * 86400) <= RangToleranzSekunden;
-            e.platz[s] = geteilt ? liste[i - 1].platz[s] : platz;
+                vorher && std::abs(e.zeit[s] * 86400 - vorher->zeit[s] * 86400) <= RangToleranzSekunden;
+            e.platz[s] = geteilt ? vorher->platz[s] : platz;
             if (abschnitt == AbschnittSZ)
                 e.rang = geteilt ? 0 : platz;
             if (e.HatZeit(abschnitt))
@@ -171,14 +179,20 @@ std::vector<TPersonPerformance> BuildPerformance(const std::vector<TPerformanceT
         }
         liste.push_back(std::move(e));
     }
+    TFolge folge(liste.size());
+    std::iota(folge.begin(), folge.end(), 0U);
     if (o.zwischenzeiten)
         for (int s : {AbschnittS1, Abschnitt12, AbschnittS2, Abschnitt2Z}) {
-            sortiere(liste, s);
-            rangiere(liste, s);
+            sortiere(liste, folge, s);
+            rangiere(liste, folge, s);
         }
-    sortiere(liste, AbschnittSZ);
-    rangiere(liste, AbschnittSZ);
-    return liste;
+    sortiere(liste, folge, AbschnittSZ);
+    rangiere(liste, folge, AbschnittSZ);
+    std::vector<TPersonPerformance> geordnet;
+    geordnet.reserve(liste.size());
+    for (unsigned i : folge)
+        geordnet.push_back(std::move(liste[i]));
+    return geordnet;
 }
 
 std::vector<TPerformanceTeilnehmer> ReadPerformanceTeilnehmer(const QSqlDatabase &db, int disziplin, TGruppierung g)

@@ -11,6 +11,8 @@
 #include "platform/Format.h"
 #include "platform/SafeFile.h"
 
+#include <algorithm>
+
 namespace {
 
 const QByteArray CrLf("\r\n");
@@ -48,10 +50,29 @@ QByteArray Number(const char *format, T value)
 
 bool HasTime(double t) { return t > 0 && t < RangKeineZeit; }
 
-// The whole time, never cut: a cut "10:05.43" would read as 0:05.43.
+// The whole time, never cut at the left: a cut "10:05.43" would read as 0:05.43.
 QByteArray PointTime(double t, int decimals, TZeitGenauigkeit genauigkeit)
 {
     return FormatZeit(t, genauigkeit, 0, 4, decimals).replace(TimeDecimalSeparator, u'.').toLatin1();
+}
+
+// The time with as many of its decimals as `width` bytes hold, at least one: a run of ten
+// minutes is "10:05.4" in a field of seven. Empty when not even that fits.
+QByteArray FittingTime(double t, int decimals, int width, TZeitGenauigkeit genauigkeit)
+{
+    for (int d = std::max(decimals, 1); d >= 1; --d) {
+        const QByteArray text = PointTime(t, d, genauigkeit);
+        if (text.size() <= width)
+            return text;
+    }
+    return QByteArray();
+}
+
+// Right-aligned in `width` bytes with the decimals that fit; the whole text in the refusal.
+QByteArray TimeField(double t, int decimals, int width, const QString &what, TZeitGenauigkeit genauigkeit)
+{
+    const QByteArray text = FittingTime(t, decimals, width, genauigkeit);
+    return Right(text.isEmpty() ? PointTime(t, decimals, genauigkeit) : text, width, what);
 }
 
 QString EntryName(const TPersonRang &p) { return p.nachname + u' ' + p.vorname; }
@@ -60,8 +81,7 @@ QByteArray ExtTime(double t, int decimals, const TPersonRang &p, const QString &
 {
     if (!HasTime(t))
         return QByteArrayLiteral("   0.00");
-    return Right(PointTime(t, decimals, genauigkeit), 7,
-                 LoadStrFmt(Msg::ErgebnisFeldVon, {field, EntryName(p), p.startnr}));
+    return TimeField(t, decimals, 7, LoadStrFmt(Msg::ErgebnisFeldVon, {field, EntryName(p), p.startnr}), genauigkeit);
 }
 
 QByteArray CheckLine(const QByteArray &lines)
@@ -92,7 +112,7 @@ QByteArray BestzeitLine(double t, int decimals, const QString &what, TZeitGenaui
 {
     if (!(t > 0))
         return QByteArrayLiteral("    0.00");
-    return Right(PointTime(t, decimals, genauigkeit), 8, what);
+    return TimeField(t, decimals, 8, what, genauigkeit);
 }
 
 // The old file stays until the new one is whole: a failed export must not cost the last good one.
