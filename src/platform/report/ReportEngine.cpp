@@ -1092,7 +1092,7 @@ double Layouter::measureBand(const Component *band)
             h = std::max(h, c->top - rows.shift[i] + std::max(c->height, textHeight(*c, t, rich)));
         } else if ((c->kind == Kind::Text || c->kind == Kind::DataText) && c->canGrow && c->width > 0) {
             if (!c->needs.isEmpty()) {
-                m_ctxComponent = c.get();
+                m_ctxComponent = c;
                 const bool blank = evaluate(c->needs).trimmed().isEmpty();
                 m_ctxComponent = nullptr;
                 if (blank)
