@@ -113,16 +113,20 @@ QString ErrorText(const QSqlError &e)
     return SqliteErrorText(SqliteCodeOf(e), t);
 }
 
+// The engine's handle under a driver, null when it has none.
+sqlite3 *HandleOf(const QSqlDriver *driver)
+{
+    const QVariant v = driver ? driver->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
 // The file of a connection whose file was replaced or deleted under it, else empty. SQLite then
 // refuses every write as read-only, which would send the user looking for a write protection.
 QString MovedFileOf(const QSqlDriver *driver)
 {
-    if (!driver)
-        return {};
-    const QVariant v = driver->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return {};
-    sqlite3 *h = *static_cast<sqlite3 *const *>(v.constData());
+    sqlite3 *h = HandleOf(driver);
     int moved = 0;
     if (!h || sqlite3_file_control(h, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved)
         return {};
@@ -132,12 +136,7 @@ QString MovedFileOf(const QSqlDriver *driver)
 // The file of a connection, empty without one.
 QString FileOf(const QSqlDriver *driver)
 {
-    if (!driver)
-        return {};
-    const QVariant v = driver->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return {};
-    sqlite3 *h = *static_cast<sqlite3 *const *>(v.constData());
+    sqlite3 *h = HandleOf(driver);
     const char *name = h ? sqlite3_db_filename(h, "main") : nullptr;
     return name && *name ? QString::fromUtf8(name) : QString();
 }
@@ -571,11 +570,11 @@ TScopedDatabase::~TScopedDatabase() { CloseDatabaseConnection(m_name); }
 
 std::unique_ptr<TScopedDatabase> EigeneVerbindung(const QSqlDatabase &db)
 {
-    sqlite3 *h = SqliteCollation::Handle(db);
-    const char *name = h ? sqlite3_db_filename(h, "main") : nullptr;
-    if (!name || !*name || DbFileMoved(db))
+    const QString file = FileOf(db.driver());
+    if (file.isEmpty() || DbFileMoved(db))
         return nullptr;
-    return std::make_unique<TScopedDatabase>(QFile::decodeName(name), sqlite3_db_readonly(h, "main") == 1);
+    sqlite3 *h = HandleOf(db.driver());
+    return std::make_unique<TScopedDatabase>(file, sqlite3_db_readonly(h, "main") == 1);
 }
 
 bool NeuOeffnenWennZurueck(const QSqlDatabase &db)
@@ -583,7 +582,7 @@ bool NeuOeffnenWennZurueck(const QSqlDatabase &db)
     const QString file = FileOf(db.driver());
     if (file.isEmpty() || !ReopenOnItsFile(db, file))
         return false;
-    sqlite3 *h = SqliteCollation::Handle(db);
+    sqlite3 *h = HandleOf(db.driver());
     OpenDatabaseFile(file, db.connectionName(), h && sqlite3_db_readonly(h, "main") == 1);
     return true;
 }

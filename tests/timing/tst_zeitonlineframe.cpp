@@ -882,6 +882,14 @@ void TstZeitOnlineFrame::onlyAStoredRunIsSynced()
 
 namespace {
 
+// Start number 12 started and finished, his finish waiting for the store tick.
+bool ZwoelfImZiel(Rig &rig)
+{
+    const TZeitOnlineCapture &c = rig.frame->Capture();
+    return rig.pty.write(TestLine('S', 12, 10, 0, 0)) && rig.pty.write(TestLine('Z', 12, 10, 1, 1.23))
+        && QTest::qWaitFor([&c] { return c.FindRunner(12) && c.FindRunner(12)->Ziel != 0; }, 3000);
+}
+
 // A commit of a connection apart from the capture's, as another PC's would be.
 void AndererCommit(const TTeilnehmerFixture &f, const QString &vorname)
 {
@@ -914,9 +922,7 @@ void TstZeitOnlineFrame::aCommitOnItsWayLeavesTheWindowFree()
     rig.make(s);
     rig.frame->Timer2->stop();
     const TZeitOnlineCapture &c = rig.frame->Capture();
-    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0)));
-    QVERIFY(rig.pty.write(TestLine('Z', 12, 10, 1, 1.23)));
-    QTRY_VERIFY_WITH_TIMEOUT(c.FindRunner(12) && c.FindRunner(12)->Ziel != 0, 3000);
+    QVERIFY(ZwoelfImZiel(rig));
 
     disk.hold();
     auto release = qScopeGuard([&disk] { disk.release(); });
@@ -988,9 +994,7 @@ void TstZeitOnlineFrame::aCommitThatFailsLeavesTheRunnerOnCourse()
     rig.make(rig.start());
     rig.frame->Timer2->stop();
     const TZeitOnlineCapture &c = rig.frame->Capture();
-    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0)));
-    QVERIFY(rig.pty.write(TestLine('Z', 12, 10, 1, 1.23)));
-    QTRY_VERIFY_WITH_TIMEOUT(c.FindRunner(12) && c.FindRunner(12)->Ziel != 0, 3000);
+    QVERIFY(ZwoelfImZiel(rig));
 
     disk.setFailing(true);
     rig.frame->StoreTickImTakt();
@@ -1016,9 +1020,7 @@ void TstZeitOnlineFrame::aPulledStickStopsNoCapture()
     rig.make(rig.start());
     rig.frame->Timer2->stop();
     const TZeitOnlineCapture &c = rig.frame->Capture();
-    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0)));
-    QVERIFY(rig.pty.write(TestLine('Z', 12, 10, 1, 1.23)));
-    QTRY_VERIFY_WITH_TIMEOUT(c.FindRunner(12) && c.FindRunner(12)->Ziel != 0, 3000);
+    QVERIFY(ZwoelfImZiel(rig));
 
     // Pulled, the file's path is gone with the medium.
     stick.pull();
