@@ -275,7 +275,7 @@ TSettings::TDateiStand StandOf(TSettings &s, const IniFile &ini)
     auto texte = std::make_shared<QHash<QString, QString>>();
     for (const TSettingKey &k : SettingKeys())
         texte->insert(StandKey(k), SettingText(k, s));
-    return {std::move(texte), DateiKey(ini)};
+    return {std::move(texte), DateiKey(ini), {}};
 }
 
 } // namespace
