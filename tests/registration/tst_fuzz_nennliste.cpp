@@ -76,6 +76,8 @@ private:
                     box += QStringLiteral("\r\nDavon %1 neu angelegt und %2 bestehende Teilnehmer aktualisiert.")
                                .arg(rows)
                                .arg(r.updated);
+                if (!r.hinweis.isEmpty())
+                    box += QStringLiteral("\r\n") + r.hinweis;
                 QVERIFY2(f.answers.messages.first().text == box + r.meldungen.Text(), qPrintable(recipe));
             }
             QVERIFY2(clock.ElapsedMs() < kInputLimitMs, qPrintable(recipe + QStringLiteral(" took too long")));

@@ -741,7 +741,8 @@ void TestMannschaftswertung::teamListLeavesOutTheRunsLines()
     TDisziplin &dz = f.bewerb->disziplin[DzRiesenslalom];
     dz.SetListenkopfItem(21, QStringLiteral("S.Überall"));
     dz.SetListenkopfItem(22, QStringLiteral("GER"));
-    dz.SetListenkopfItem(31, QStringLiteral("09:30"));
+    // Not a clock time: the page's print time must not pass for it.
+    dz.SetListenkopfItem(31, QStringLiteral("9.30 Uhr"));
     dz.SetListenkopfItem(23, QStringLiteral("P.Fuchs"));
     dz.SetListenkopfItem(24, QStringLiteral("AUT"));
     dz.SetListenkopfItem(2, QStringLiteral("SC Veranstalter"));
@@ -761,7 +762,7 @@ void TestMannschaftswertung::teamListLeavesOutTheRunsLines()
     const QString kopf = pages.pages.first().texts().join(u'|');
     QVERIFY2(kopf.contains(QStringLiteral("Organisator|SC Veranstalter")), qPrintable(kopf));
     for (const QString &t : {QStringLiteral("Kurssetzer"), QStringLiteral("Überall"), QStringLiteral("Startzeit"),
-                             QStringLiteral("09:30"), QStringLiteral("Vorläufer"), QStringLiteral("Fuchs")})
+                             QStringLiteral("9.30 Uhr"), QStringLiteral("Vorläufer"), QStringLiteral("Fuchs")})
         QVERIFY2(!kopf.contains(t), qPrintable(t + QStringLiteral(" in ") + kopf));
 }
 

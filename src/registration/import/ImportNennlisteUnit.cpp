@@ -1049,6 +1049,7 @@ TNennlisteImportResult ImportNennlisteText(TNennlisteImport &import, const QStri
     if (result.updated > 0)
         text += QStringLiteral("\r\n")
             + LoadStrFmt(Msg::NennlisteAktualisiert, {result.stored - result.updated, result.updated});
+    result.hinweis = hinweis;
     if (!hinweis.isEmpty())
         text += QStringLiteral("\r\n") + hinweis;
     ImportCommon::ShowMessage(text + result.meldungen.Text(), UserDialogs::Icon::Information);

@@ -152,6 +152,7 @@ struct TNennlisteImportResult {
     int total = 0;   // lines after the header, empty ones included
     QString error;   // why the run ended early or found nothing to read
     int lost = 0;    // lines stored but lost with a commit that failed
+    QString hinweis; // the closing box's note that the letters look like another code page
     TZeilenMeldungen meldungen;
 };
 
