@@ -400,12 +400,10 @@ void TDbTransaction::EndCommit()
     if (!m_commit.valid())
         return;
     const TCommitErgebnis r = m_commit.get();
-    if (r.code != SQLITE_OK) {
-        const QString moved = (r.code & 0xff) == SQLITE_READONLY ? MovedFileOf(m_db.driver()) : QString();
-        if (!moved.isEmpty())
-            throw EDatabaseError(LoadStrFmt(Msg::BewerbsdateiVerschoben, {moved}), r.code & 0xff);
-        throw EDatabaseError(SqliteErrorText(r.code & 0xff, r.text), r.code & 0xff);
-    }
+    // Said as any failed statement is: a file moved, a stick pulled.
+    if (r.code != SQLITE_OK)
+        throw SqlFailure(QSqlError(QString(), r.text, QSqlError::TransactionError, QString::number(r.code)),
+                         m_db.driver());
     m_active = false;
 }
 

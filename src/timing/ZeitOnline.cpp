@@ -1141,7 +1141,10 @@ void TZeitOnlineCapture::StoreTickStarten()
                 LogLine(
                     QStringLiteral("Online: Verbindung zur Bewerbsdatei neu geöffnet, der Datenträger ist wieder da"));
         } catch (const std::exception &e) {
+            // No connection to write on: the runners stay on course, the next tick tries again.
             DbError(QStringLiteral("Online.Store"), MessageOf(e));
+            SaveOnCourseBeside();
+            return;
         }
     }
     const double now = Now();
